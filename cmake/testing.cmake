@@ -1,0 +1,91 @@
+# Test, fuzz and benchmark targets. Folders declare theirs with these
+# functions; each build keeps only what it can build and run.
+#
+#   tv_add_gtest(NAME SOURCES <src...> [LIBS <lib...>] [LABELS <label...>])
+#       a GoogleTest program; runs natively, or under wine64 in the x64 build.
+#   tv_add_fuzz(NAME SOURCES <src...> [LIBS <lib...>])
+#       a libFuzzer target; exists only in the fuzz build (TV_FUZZ=ON), where
+#       ctest runs it for TV_FUZZ_SECONDS.
+#   tv_add_bench(NAME SOURCES <src...> [LIBS <lib...>])
+#       a benchmark program; native optimised builds only, never run by ctest.
+#   tv_deliverable(TARGET)
+#       puts a shipped binary (or native tool) into TV_DIST_DIR.
+
+if(NOT DEFINED TV_CAN_RUN_TESTS)
+  set(TV_CAN_RUN_TESTS ON)
+endif()
+set(TV_FUZZ_SECONDS 20 CACHE STRING "seconds each fuzz target runs under ctest")
+
+if(TV_FUZZ)
+  set(TV_BUILD_TESTS OFF)
+else()
+  set(TV_BUILD_TESTS ${TV_CAN_RUN_TESTS})
+endif()
+
+if(TV_BUILD_TESTS)
+  enable_testing()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+elseif(TV_FUZZ)
+  enable_testing()
+endif()
+
+# The tests of a folder: name_test.cpp everywhere, name_win32_test.cpp and
+# name_posix_test.cpp only on their OS.
+function(tv_glob_tests out dir)
+  file(GLOB all CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  set(keep)
+  foreach(f ${all})
+    if(f MATCHES "_(win32|posix)_test\\.cpp$" AND NOT f MATCHES "_${TV_OS}_test\\.cpp$")
+      continue()
+    endif()
+    list(APPEND keep ${f})
+  endforeach()
+  set(${out} ${keep} PARENT_SCOPE)
+endfunction()
+
+function(tv_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT TV_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${T_LABELS}"
+    ENVIRONMENT "TV_SOURCE_DIR=${CMAKE_SOURCE_DIR};TV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+function(tv_add_fuzz name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT TV_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(corpus ${CMAKE_BINARY_DIR}/corpus/${name})
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME ${name}
+    COMMAND ${name} -max_total_time=${TV_FUZZ_SECONDS} -rss_limit_mb=2048 -print_final_stats=1 ${corpus})
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+endfunction()
+
+function(tv_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  if(TV_FUZZ OR TV_SANITIZE)
+    return()
+  endif()
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS})
+endfunction()
+
+function(tv_deliverable target)
+  if(TV_DIST_DIR AND NOT TV_SANITIZE AND NOT TV_FUZZ)
+    set_target_properties(${target} PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY ${TV_DIST_DIR}
+      LIBRARY_OUTPUT_DIRECTORY ${TV_DIST_DIR})
+  endif()
+endfunction()

@@ -1,0 +1,44 @@
+// A read-only view of a whole file. The file, its mapping and the view are
+// released, in that reverse order, when the object goes.
+//
+// A file larger than the caller's limit is turned away before any mapping
+// is made; an empty file cannot be mapped.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text16.h"
+
+enum MapShare {
+  MAPSHARE_READ,  // others may only read the file while it is open
+  MAPSHARE_ALL,   // others may read, write and delete it
+};
+
+enum MapResult {
+  MAPPED_OK = 0,
+  MAPPED_OPEN_FAILED,  // the file cannot be opened
+  MAPPED_TOO_LARGE,    // above the limit (nothing was mapped)
+  MAPPED_FAILED,       // the mapping or the view cannot be made (zero length too)
+};
+
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile() { Close(); }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  // Opens an existing file for reading with the given sharing and maps all
+  // of it when its size is at most cbMax bytes.
+  MapResult Open(const Char16* pszPath, MapShare share, uint64_t cbMax);
+  void Close();
+
+  const uint8_t* Data() const { return m_pbView; }
+  uint64_t Size() const { return m_cbFile; }
+
+ private:
+  const uint8_t* m_pbView = nullptr;
+  uint64_t m_cbFile = 0;
+  intptr_t m_hFile = -1;     // Win32 file handle or POSIX descriptor
+  intptr_t m_hMapping = 0;   // Win32 mapping handle (unused on POSIX)
+};

@@ -1,0 +1,23 @@
+// UTF-16 text of the portable core, and its exchange with UTF-8 bytes.
+//
+// POSIX file names are bytes, not always UTF-8. They cross into UTF-16 with
+// each byte that is not part of valid UTF-8 carried as a lone low surrogate
+// U+DC80..U+DCFF, and back out to the very same bytes, so any name the core
+// receives can be opened again.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+using Char16 = char16_t;
+using String16 = std::u16string;
+
+// Bytes to UTF-16; invalid UTF-8 bytes become U+DC80 + byte.
+String16 Utf8ToString16(std::string_view bytes);
+
+// UTF-16 to bytes; U+DC80..U+DCFF alone become the byte they carry, any other
+// unpaired surrogate becomes U+FFFD.
+std::string String16ToUtf8(std::u16string_view text);
+
+// Length of a NUL-terminated UTF-16 string.
+size_t Length16(const Char16* psz);

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the deliverables: native Linux (tools and tests), Windows x86 (what
+# ships) and Windows x64 (what the tests run under Wine).
+#   dist/linux/  native tools      dist/x86/  shipped 32-bit binaries
+#   dist/x64/    the same for x86-64
+# Usage: scripts/build.sh [linux|x86|x64|asan|tsan|fuzz ...]   (default: linux x86 x64)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+
+configure() {  # dir, extra cmake arguments...
+  local dir=$1; shift
+  cmake -S . -B "build/$dir" -G Ninja -Wno-dev "$@" >/dev/null
+}
+
+build_one() {
+  case "$1" in
+    linux) configure linux -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_DIST_DIR="$root/dist/linux" ;;
+    x86)   configure x86 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86.cmake" \
+             -DCMAKE_BUILD_TYPE=MinSizeRel -DTV_DIST_DIR="$root/dist/x86" ;;
+    x64)   configure x64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x64.cmake" \
+             -DCMAKE_BUILD_TYPE=MinSizeRel -DTV_DIST_DIR="$root/dist/x64" ;;
+    asan)  configure asan -DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=address,undefined ;;
+    tsan)  configure tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_SANITIZE=thread ;;
+    fuzz)  configure fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_FUZZ=ON \
+             -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ ;;
+    *) echo "build.sh: unknown build '$1'" >&2; exit 2 ;;
+  esac
+  echo "build: $1"
+  cmake --build "build/$1" -j "$jobs"
+}
+
+targets=("$@")
+((${#targets[@]})) || targets=(linux x86 x64)
+for t in "${targets[@]}"; do build_one "$t"; done

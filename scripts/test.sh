@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds every configuration and runs every test:
+# native unit tests, ASan+UBSan and TSan builds, short fuzz runs, the x64
+# build's tests under Wine, and the inspection of the x86 deliverables.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh" linux x86 x64 asan tsan fuzz
+
+failed=()
+run() {  # name, command...
+  local name=$1; shift
+  echo "=== $name"
+  if ! "$@"; then failed+=("$name"); fi
+}
+
+ctest_in() {  # build dir, extra ctest arguments...
+  local dir=$1; shift
+  ctest --test-dir "build/$dir" --output-on-failure --timeout 900 "$@"
+}
+
+run native ctest_in linux -j2
+run asan+ubsan env ASAN_OPTIONS=detect_leaks=1:allow_user_segv_handler=1 \
+  UBSAN_OPTIONS=print_stacktrace=1 ctest_in asan -j2
+run tsan env TSAN_OPTIONS=halt_on_error=1 ctest_in tsan -L threads
+run fuzz ctest_in fuzz -j2
+
+# One fresh Wine prefix for this run, removed afterwards. Tests that need a
+# prefix set up their own way make their own.
+wine_prefix=$(mktemp -d /tmp/tv-wine.XXXXXX)
+cleanup() { WINEPREFIX=$wine_prefix wineserver -k >/dev/null 2>&1 || true; rm -rf "$wine_prefix"; }
+trap cleanup EXIT
+export WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+wineserver -w
+run wine-x64 ctest_in x64 -j2
+
+if ((${#failed[@]})); then
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi
+echo "all test runs passed"
