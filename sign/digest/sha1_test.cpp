@@ -14,7 +14,9 @@ std::string Sha1Hex(const std::vector<uint8_t>& data) {
   Sha1Digest sha1;
   Sha1Context context{};
   sha1.Reset(&context);
-  if (!data.empty()) EXPECT_EQ(sha1.Input(&context, data.data(), uint32_t(data.size())), SHA1_OK);
+  if (!data.empty()) {
+    EXPECT_EQ(sha1.Input(&context, data.data(), uint32_t(data.size())), SHA1_OK);
+  }
   uint8_t digest[20];
   EXPECT_EQ(sha1.Result(&context, digest), SHA1_OK);
   return ToHex(digest, 20);
@@ -176,8 +178,8 @@ const StateRow kStateRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Sha1States, testing::ValuesIn(kStateRows),
-                         [](const testing::TestParamInfo<StateRow>& info) {
-                           return std::string(info.param.pszName);
+                         [](const testing::TestParamInfo<StateRow>& row) {
+                           return std::string(row.param.pszName);
                          });
 
 // The overflow stops the input at the byte that wrapped the length.
