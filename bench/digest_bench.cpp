@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,38 +27,41 @@ double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-template <typename F>
-double BestOf(int nRuns, F f) {
-  double best = 1e30;
-  for (int i = 0; i < nRuns; ++i) {
-    const auto start = Clock::now();
-    f();
-    const double s = Seconds(start);
-    if (s < best) best = s;
-  }
-  return best;
-}
-
-// Seconds for the best of three runs of the command, or a negative number
-// when it fails (the tool is missing).
-double TimeCommand(const std::string& strCommand) {
+// One contender: our code in process, or a command run through the shell.
+struct Contender {
+  std::string strName;
+  std::function<bool()> run;
+  double sBest = 1e30;
   bool bOk = true;
-  const double s = BestOf(3, [&] { bOk = bOk && std::system(strCommand.c_str()) == 0; });
-  return bOk ? s : -1;
-}
+};
 
-void Report(const char* pszName, double sOurs, size_t cb,
-            const std::vector<std::pair<std::string, double>>& peers) {
-  const double mbps = cb / sOurs / 1e6;
-  std::printf("%-6s ours %8.1f MB/s\n", pszName, mbps);
-  for (const auto& [strPeer, s] : peers) {
-    if (s < 0) {
-      std::printf("       %-28s n/a\n", strPeer.c_str());
+// Runs the contenders in turn, five rounds, keeping each one's best time:
+// taking turns spreads the load of a shared machine over all of them.
+void RaceAndReport(const char* pszName, size_t cb, std::vector<Contender>& contenders) {
+  for (int nRound = 0; nRound < 5; ++nRound) {
+    for (Contender& c : contenders) {
+      if (!c.bOk) continue;
+      const auto start = Clock::now();
+      c.bOk = c.run();
+      const double s = Seconds(start);
+      if (s < c.sBest) c.sBest = s;
+    }
+  }
+  const double sOurs = contenders[0].sBest;
+  std::printf("%-6s ours %8.1f MB/s\n", pszName, cb / sOurs / 1e6);
+  for (size_t i = 1; i < contenders.size(); ++i) {
+    const Contender& c = contenders[i];
+    if (!c.bOk) {
+      std::printf("       %-32s n/a\n", c.strName.c_str());
       continue;
     }
-    std::printf("       %-28s %8.1f MB/s   ratio ours/peer %.2f\n", strPeer.c_str(),
-                cb / s / 1e6, s / sOurs);
+    std::printf("       %-32s %8.1f MB/s   ratio ours/peer %.2f\n", c.strName.c_str(),
+                cb / c.sBest / 1e6, c.sBest / sOurs);
   }
+}
+
+Contender Command(const std::string& strName, const std::string& strCommand) {
+  return {strName, [strCommand] { return std::system(strCommand.c_str()) == 0; }};
 }
 
 void BenchDigests(size_t cb) {
@@ -73,28 +77,33 @@ void BenchDigests(size_t cb) {
   const std::string strNoSha = "OPENSSL_ia32cap=:~0x20000000 ";
 
   uint8_t md5[16];
-  const double sMd5 = BestOf(3, [&] {
-    Md5Context::DigestBuffer(buffer.data(), uint32_t(cb), md5, 1);
-  });
-  Report("MD5", sMd5, cb,
-         {{"md5sum", TimeCommand("md5sum" + strFile)},
-          {"openssl dgst -md5", TimeCommand("openssl dgst -md5" + strFile)}});
+  std::vector<Contender> md5Race = {
+      {"ours", [&] {
+         Md5Context::DigestBuffer(buffer.data(), uint32_t(cb), md5, 1);
+         return true;
+       }},
+      Command("md5sum", "md5sum" + strFile),
+      Command("openssl dgst -md5", "openssl dgst -md5" + strFile),
+  };
+  RaceAndReport("MD5", cb, md5Race);
 
   uint8_t sha1[20];
-  const double sSha1 = BestOf(3, [&] {
-    Sha1Digest digest;
-    Sha1Context context{};
-    digest.Reset(&context);
-    digest.Input(&context, buffer.data(), uint32_t(cb));
-    digest.Result(&context, sha1);
-  });
-  Report("SHA-1", sSha1, cb,
-         {{"sha1sum", TimeCommand("sha1sum" + strFile)},
-          {"openssl dgst -sha1 (no SHA-NI)", TimeCommand(strNoSha + "openssl dgst -sha1" + strFile)},
-          {"openssl dgst -sha1", TimeCommand("openssl dgst -sha1" + strFile)}});
+  std::vector<Contender> sha1Race = {
+      {"ours", [&] {
+         Sha1Digest digest;
+         Sha1Context context{};
+         digest.Reset(&context);
+         digest.Input(&context, buffer.data(), uint32_t(cb));
+         return digest.Result(&context, sha1) == SHA1_OK;
+       }},
+      Command("sha1sum", "sha1sum" + strFile),
+      Command("openssl dgst -sha1 (SHA-NI off)", strNoSha + "openssl dgst -sha1" + strFile),
+      Command("openssl dgst -sha1 (SHA-NI)", "openssl dgst -sha1" + strFile),
+  };
+  RaceAndReport("SHA-1", cb, sha1Race);
   std::filesystem::remove(path);
-  std::printf("(ratios above 1: ours faster; peers time whole processes reading the file"
-              " from the page cache)\n");
+  std::printf("(best of five rounds taken in turns; ratios above 1: ours faster; peers are"
+              " whole processes reading the file from the page cache)\n");
   std::printf("md5 %02x%02x.. sha1 %02x%02x..\n", md5[0], md5[1], sha1[0], sha1[1]);
 }
 
