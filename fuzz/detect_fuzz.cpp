@@ -25,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t cb) {
     uint32_t dwA = cb >= 4 ? LoadU32(pData + cb - 4) : 0;
     uint32_t dwB = cb >= 8 ? LoadU32(pData + cb - 8) : 0;
     uint32_t dwOffset = RvaToFileOffset(view, dwA);
-    bool bRva = IsRvaInSection(view, dwB);
-    bool bOffset = IsFileOffsetInSection(view, dwOffset);
-    if (dwA == 0 && dwOffset != 0 && view.nSections == 0) __builtin_trap();
-    (void)bRva;
-    (void)bOffset;
+    // With no sections nothing converts.
+    if (view.nSections == 0 && dwOffset != 0) __builtin_trap();
+    volatile bool bSink = IsRvaInSection(view, dwB);
+    bSink = IsFileOffsetInSection(view, dwOffset);
+    (void)bSink;
   }
   if (CheckImage(pData, cb) != (bValid ? nMatch : -1)) __builtin_trap();
   return 0;
