@@ -3,10 +3,10 @@
 if(WIN32 AND TV_BUILD_TESTS AND CMAKE_SIZEOF_VOID_P EQUAL 8)
   add_executable(sign_dll_check ${CMAKE_CURRENT_SOURCE_DIR}/sign/sign_dll_check.cpp)
   target_link_libraries(sign_dll_check PRIVATE tv_platform crypt32)
-  add_dependencies(sign_dll_check Sign)
+  add_dependencies(sign_dll_check Sign tv_signing_fixtures)
   add_test(NAME sign_dll_wine
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/sign/wine_check.sh $<TARGET_FILE:Sign>
-            $<TARGET_FILE:sign_dll_check>)
+            $<TARGET_FILE:sign_dll_check> ${CMAKE_BINARY_DIR}/fixtures/signing)
   set_tests_properties(sign_dll_wine PROPERTIES LABELS wine TIMEOUT 300)
 endif()
 
