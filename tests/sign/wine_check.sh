@@ -72,7 +72,9 @@ row "empty path"                    Own ""                      0 0 -
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
 wineserver -w
 roots=()
-for r in root root-e3; do roots+=(--root "$("$here/add_root.sh" "$fx/$r.der" "$work")"); done
+for thumb in $("$here/add_root.sh" "$work" "$fx/root.der" "$fx/root-e3.der"); do
+  roots+=(--root "$thumb")
+done
 
 cp "$dll" "$work/Sign.dll"
 /usr/lib/wine/wine64 "$checker" "$(win "$work/Sign.dll")" "$(win "$table")" "${roots[@]}"
