@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "sign/pkcs7/der_builder_test.h"
@@ -50,6 +51,8 @@ struct CertificateRow {
   std::function<void(const CertificateRecord&)> check;  // when it parses
 };
 
+void PrintTo(const CertificateRow& row, std::ostream* os) { *os << row.szName; }
+
 void NoCheck(const CertificateRecord&) {}
 
 Bytes Extensions(std::initializer_list<Bytes> list) { return Tlv(0xA3, Tlv(0x30, Cat(list))); }
@@ -73,6 +76,12 @@ const CertificateRow kCertificateRows[] = {
     {"empty_modulus_fails", [](CertificateParts& p) { p.modulus = Tlv(0x02, {}); }, false, NoCheck},
     {"key_with_unused_bits_fails", [](CertificateParts& p) { p.bKeyUnusedBits = 1; }, false,
      NoCheck},
+    {"empty_key_bit_string_fails",
+     [](CertificateParts& p) {
+       p.keyAlgorithm = Cat({AlgorithmId(OID_RSA), Tlv(0x03, {}), {0x00},
+                             Seq({p.modulus, p.exponent})});
+     },
+     false, NoCheck},
     {"key_not_a_bit_string_fails",
      [](CertificateParts& p) { p.keyAlgorithm = Cat({AlgorithmId(OID_RSA), Octets({0x00})}); },
      false, NoCheck},
@@ -172,7 +181,9 @@ const CertificateRow kCertificateRows[] = {
        EXPECT_EQ(r.pbSignature, nullptr);
      }},
     {"empty_signature_bit_string_is_no_signature",
-     [](CertificateParts& p) { p.signatureValue = Tlv(0x03, {}); }, true,
+     // The zero byte after it is no unused-bits count: it lies outside the
+     // BIT STRING, and taking it would make the signature 2^32 - 1 bytes long.
+     [](CertificateParts& p) { p.signatureValue = Cat({Tlv(0x03, {}), {0x00}}); }, true,
      [](const CertificateRecord& r) {
        EXPECT_EQ(r.pbSignature, nullptr);
        EXPECT_EQ(r.cbSignature, 0u);
