@@ -316,3 +316,25 @@ TEST(FindCommonName, StaysInsideItsBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReadRsaPublicKey, StopsRightAfterTheExponent) {
+  const Bytes key = Seq({AlgorithmId(OID_RSA),
+                         Tlv(0x03, Cat({{0x00}, Seq({Int({0x00, 0xB1, 0xB2}), Int({0x03})})}))});
+  const Bytes der = Cat({key, Tlv(0xA3, {})});
+  const uint8_t* pbModulus = nullptr;
+  const uint8_t* pbExponent = nullptr;
+  const uint8_t* pbNext = nullptr;
+  uint32_t cbModulus = 0, cbExponent = 0;
+  ASSERT_TRUE(ReadRsaPublicKey(der.data(), der.data() + der.size(), &pbModulus, &cbModulus,
+                               &pbExponent, &cbExponent, &pbNext));
+  EXPECT_EQ(SpanBytes(pbModulus, cbModulus), Bytes({0xB1, 0xB2}));
+  EXPECT_EQ(SpanBytes(pbExponent, cbExponent), Bytes({0x03}));
+  EXPECT_EQ(pbNext, der.data() + key.size());
+  // Without the exponent's last byte the key does not read.
+  EXPECT_FALSE(ReadRsaPublicKey(der.data(), der.data() + key.size() - 1, &pbModulus, &cbModulus,
+                                &pbExponent, &cbExponent, &pbNext));
+}
+
+}  // namespace
