@@ -18,7 +18,8 @@ enum MapResult {
   MAPPED_OK = 0,
   MAPPED_OPEN_FAILED,  // the file cannot be opened
   MAPPED_TOO_LARGE,    // above the limit (nothing was mapped)
-  MAPPED_FAILED,       // the mapping or the view cannot be made (zero length too)
+  MAPPED_FAILED,       // no mapping can be made (zero length too)
+  MAPPED_VIEW_FAILED,  // the mapping exists but cannot be viewed
 };
 
 class MappedFile {

@@ -38,7 +38,7 @@ MapResult MappedFile::Open(const Char16* pszPath, MapShare /*share*/, uint64_t c
   void* pView = ::mmap(nullptr, static_cast<size_t>(cbFile), PROT_READ, MAP_SHARED, fd, 0);
   if (pView == MAP_FAILED) {
     Close();
-    return MAPPED_FAILED;
+    return MAPPED_VIEW_FAILED;
   }
   m_pbView = static_cast<const uint8_t*>(pView);
   m_cbFile = cbFile;

@@ -38,7 +38,7 @@ MapResult MappedFile::Open(const Char16* pszPath, MapShare share, uint64_t cbMax
   void* pView = MapViewOfFile(hMapping, FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(cbFile));
   if (pView == nullptr) {
     Close();
-    return MAPPED_FAILED;
+    return MAPPED_VIEW_FAILED;
   }
   m_pbView = static_cast<const uint8_t*>(pView);
   m_cbFile = cbFile;

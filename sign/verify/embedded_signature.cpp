@@ -28,6 +28,8 @@ int VerifyEmbeddedSignature(const Char16* pszPath, int* pbSigned, Char16* pszNam
       break;
     case MAPPED_OPEN_FAILED:
       return SIGN_FILE_OPEN_FAILED;
+    case MAPPED_VIEW_FAILED:
+      return SIGN_FILE_VIEW_FAILED;
     default:
       return SIGN_FILE_MAPPING_FAILED;
   }
