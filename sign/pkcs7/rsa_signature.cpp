@@ -1,0 +1,114 @@
+#include "sign/pkcs7/rsa_signature.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "sign/bignum/big_integer.h"
+#include "sign/digest/md5.h"
+#include "sign/digest/sha1.h"
+
+namespace {
+
+// The DER DigestInfo of each digest up to its digest bytes (RFC 3447,
+// section 9.2, note 1).
+constexpr uint8_t DIGEST_INFO_MD5[] = {0x30, 0x20, 0x30, 0x0C, 0x06, 0x08, 0x2A, 0x86, 0x48,
+                                       0x86, 0xF7, 0x0D, 0x02, 0x05, 0x05, 0x00, 0x04, 0x10};
+constexpr uint8_t DIGEST_INFO_SHA1[] = {0x30, 0x21, 0x30, 0x09, 0x06, 0x05, 0x2B, 0x0E,
+                                        0x03, 0x02, 0x1A, 0x05, 0x00, 0x04, 0x14};
+constexpr uint32_t MIN_PADDING_BYTES = 8;
+
+bool IsZero(const uint8_t* pb, uint32_t cb) {
+  for (uint32_t i = 0; i < cb; ++i) {
+    if (pb[i] != 0) return false;
+  }
+  return true;
+}
+
+// Significant bits of a big-endian byte string.
+uint32_t BitLength(const uint8_t* pb, uint32_t cb) {
+  uint32_t i = 0;
+  while (i < cb && pb[i] == 0) ++i;
+  if (i == cb) return 0;
+  uint32_t nBits = (cb - i - 1) * 8;
+  for (uint8_t b = pb[i]; b != 0; b >>= 1) ++nBits;
+  return nBits;
+}
+
+// The encoded block expected for the digest: 00 01 FF..FF 00 DigestInfo
+// digest, k bytes in all. False when k leaves fewer than eight FF bytes.
+bool BuildExpectedBlock(DigestKind nDigest, const uint8_t* pbDigest, uint8_t* pbBlock, uint32_t k) {
+  const uint8_t* pbPrefix = nDigest == DIGEST_SHA1 ? DIGEST_INFO_SHA1 : DIGEST_INFO_MD5;
+  uint32_t cbPrefix = nDigest == DIGEST_SHA1 ? sizeof DIGEST_INFO_SHA1 : sizeof DIGEST_INFO_MD5;
+  uint32_t cbInfo = cbPrefix + nDigest;
+  if (k < 3 + MIN_PADDING_BYTES + cbInfo) return false;
+  uint32_t cbPadding = k - 3 - cbInfo;
+  pbBlock[0] = 0x00;
+  pbBlock[1] = 0x01;
+  std::memset(pbBlock + 2, 0xFF, cbPadding);
+  pbBlock[2 + cbPadding] = 0x00;
+  std::memcpy(pbBlock + 3 + cbPadding, pbPrefix, cbPrefix);
+  std::memcpy(pbBlock + 3 + cbPadding + cbPrefix, pbDigest, nDigest);
+  return true;
+}
+
+}  // namespace
+
+RsaPublicKey KeyOfCertificate(const CertificateRecord& cert) {
+  return RsaPublicKey{cert.pbModulus, cert.cbModulus, cert.pbExponent, cert.cbExponent};
+}
+
+RsaPublicKey KeyOfRoot(const RootCertificate& root) {
+  return RsaPublicKey{root.Modulus.data(), static_cast<uint32_t>(root.Modulus.size()),
+                      root.Exponent.data(), static_cast<uint32_t>(root.Exponent.size())};
+}
+
+bool VerifyRsaSignature(const RsaPublicKey& key, const uint8_t* pbSignature, uint32_t cbSignature,
+                        DigestKind nDigest, const uint8_t* pbDigest) {
+  if (nDigest != DIGEST_MD5 && nDigest != DIGEST_SHA1) return false;
+  if (pbDigest == nullptr || pbSignature == nullptr || key.pbModulus == nullptr ||
+      key.pbExponent == nullptr)
+    return false;
+  const uint32_t k = key.cbModulus;
+  if (cbSignature != k || k > RSA_MAX_MODULUS_BYTES) return false;
+  if (IsZero(key.pbModulus, k) || IsZero(key.pbExponent, key.cbExponent)) return false;
+  if (BitLength(key.pbExponent, key.cbExponent) > RSA_MAX_EXPONENT_BITS) return false;
+  try {
+    std::vector<uint8_t> expected(k), decrypted(k);
+    if (!BuildExpectedBlock(nDigest, pbDigest, expected.data(), k)) return false;
+    BigInteger n = BigFromBytes(key.pbModulus, k);
+    BigInteger e = BigFromBytes(key.pbExponent, key.cbExponent);
+    BigInteger s = BigFromBytes(pbSignature, cbSignature);
+    if (!n.IsValid() || !e.IsValid() || !s.IsValid()) return false;
+    if (s.pMagnitude->CompareMagnitude(*n.pMagnitude) >= 0) return false;
+    BigInteger m = BigPowMod(s, e, n);
+    if (!BigToBytes(m, decrypted.data(), k)) return false;
+    return std::memcmp(decrypted.data(), expected.data(), k) == 0;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool ComputeDigest(DigestKind nDigest, const uint8_t* pb, uint32_t cb, uint8_t* pbDigest) {
+  if (nDigest == DIGEST_MD5) {
+    Md5Context::DigestBuffer(pb, cb, pbDigest, 1);
+    return true;
+  }
+  if (nDigest == DIGEST_SHA1) {
+    Sha1Context context = {};
+    Sha1Digest sha1;
+    sha1.Reset(&context);
+    if (cb != 0) sha1.Input(&context, pb, cb);
+    sha1.Result(&context, pbDigest);
+    return true;
+  }
+  return false;
+}
+
+bool VerifyCertificateSignature(const CertificateRecord& cert, const RsaPublicKey& key) {
+  if (cert.pbSignature == nullptr || cert.pbToBeSigned == nullptr) return false;
+  uint8_t digest[DIGEST_SHA1];
+  if (!ComputeDigest(cert.nSignatureDigest, cert.pbToBeSigned, cert.cbToBeSigned, digest))
+    return false;
+  return VerifyRsaSignature(key, cert.pbSignature, cert.cbSignature, cert.nSignatureDigest, digest);
+}

@@ -1,0 +1,50 @@
+// RSA PKCS#1 v1.5 signature checks (RFC 3447, 8.2.2 and 9.2) for MD5 and
+// SHA-1 digests, on the library's own big integers.
+//
+// The signature is raised to the public exponent and the result, written
+// back as exactly as many bytes as the modulus, is compared whole with the
+// block the signer must have made: 00 01 FF..FF 00 DigestInfo digest. The
+// decrypted block is never parsed, so no padding or DigestInfo variant can
+// slip through.
+//
+// Checked before any arithmetic: the signature is exactly the modulus's
+// length, the modulus and exponent are not zero, the signature is below the
+// modulus. Keys beyond what Windows' own RSA providers take (a modulus above
+// 16384 bits, an exponent of more than 32 bits) are refused too: a crafted
+// certificate must not keep a verification busy for hours.
+#pragma once
+
+#include <cstdint>
+
+#include "sign/pkcs7/certificate.h"
+#include "sign/pkcs7/digest_kind.h"
+#include "sign/pkcs7/root_store.h"
+
+// A public key as two big-endian byte strings. The modulus bytes are the
+// INTEGER's content without its first byte (see CertificateRecord).
+struct RsaPublicKey {
+  const uint8_t* pbModulus = nullptr;
+  uint32_t cbModulus = 0;
+  const uint8_t* pbExponent = nullptr;
+  uint32_t cbExponent = 0;
+};
+
+constexpr uint32_t RSA_MAX_MODULUS_BYTES = 16384 / 8;
+constexpr uint32_t RSA_MAX_EXPONENT_BITS = 32;
+
+RsaPublicKey KeyOfCertificate(const CertificateRecord& cert);
+RsaPublicKey KeyOfRoot(const RootCertificate& root);
+
+// True when pbSignature (cbSignature bytes) is the key's signature over the
+// digest pbDigest of kind nDigest (16 or 20 bytes).
+bool VerifyRsaSignature(const RsaPublicKey& key, const uint8_t* pbSignature, uint32_t cbSignature,
+                        DigestKind nDigest, const uint8_t* pbDigest);
+
+// True when the certificate's own signature (MD5 or SHA-1 with RSA) over
+// its tbsCertificate verifies under the key. Any other signature algorithm
+// never verifies.
+bool VerifyCertificateSignature(const CertificateRecord& cert, const RsaPublicKey& key);
+
+// The digest of kind nDigest (MD5 or SHA-1) over cb bytes into pbDigest;
+// false for any other kind.
+bool ComputeDigest(DigestKind nDigest, const uint8_t* pb, uint32_t cb, uint8_t* pbDigest);

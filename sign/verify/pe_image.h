@@ -1,0 +1,49 @@
+// Where the Authenticode pieces of a PE image sit, read from a view of the
+// whole file: the certificate table that carries the signature, and the
+// three byte ranges that the image digest covers.
+//
+// Every field is read at its fixed place from e_lfanew (L): the optional
+// header is taken to be the standard 224 bytes (PE32) or 240 bytes (PE32+)
+// and SizeOfOptionalHeader is not consulted. Sums of offsets are formed in
+// 64 bits, so a field near 4 GiB can never wrap around into the file.
+#pragma once
+
+#include <cstdint>
+
+// Offsets from L of the fields the signature code reads.
+constexpr uint32_t PE_OFFSET_SECTIONS = 6;         // NumberOfSections
+constexpr uint32_t PE_OFFSET_MAGIC = 24;           // optional header Magic
+constexpr uint32_t PE_OFFSET_CHECKSUM = 88;        // CheckSum
+constexpr uint32_t PE_OFFSET_CERT_DIR32 = 152;     // data directory 4, PE32
+constexpr uint32_t PE_OFFSET_CERT_DIR64 = 168;     // data directory 4, PE32+
+constexpr uint32_t PE_HEADERS_END32 = 248;         // end of the PE32 optional header
+constexpr uint16_t PE_MAGIC_PE32PLUS = 0x20B;
+constexpr uint32_t PE_MIN_SIGNED_SIZE = 320;
+
+// The offset T of the certificate table when the image carries one that
+// the embedded route accepts: a PE image whose certificate directory entry
+// is non-zero and whose table ends exactly at the end of the file, with the
+// section table inside the file. 0 when there is none.
+uint32_t LocateCertificateTable(const uint8_t* pbView, uint32_t cbFile);
+
+// The ranges fed to the image digest, in file order: everything before
+// dwEnd except the CheckSum field and the certificate directory entry.
+struct PeDigestRanges {
+  uint32_t dwOffset[3];
+  uint32_t cbLength[3];
+};
+
+// Fills the ranges for an image whose digested part ends at dwEnd (the
+// certificate table offset, or the file size when there is no table).
+// False when the headers do not lie in the file or dwEnd lies before the
+// end of the certificate directory entry or beyond the file: no range may
+// run backwards or outside the view.
+bool GetPeDigestRanges(const uint8_t* pbView, uint32_t cbFile, uint32_t dwEnd,
+                       PeDigestRanges* pRanges);
+
+// The PE image digest: MD5 (nDigestKind 16) or SHA-1 (20) of the three
+// ranges ending at dwTable, written to pbDigest (16 or 20 bytes). False,
+// with nothing written, when the ranges cannot be formed or the kind is
+// neither.
+bool ComputePeImageDigest(const uint8_t* pbView, uint32_t cbFile, uint32_t dwTable,
+                          int nDigestKind, uint8_t* pbDigest);
