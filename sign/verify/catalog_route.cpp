@@ -6,6 +6,7 @@
 #include "sign/digest/sha1.h"
 #include "sign/verify/catalog_search.h"
 #include "sign/verify/own_route.h"
+#include "sign/verify/pe_image.h"
 
 namespace {
 
@@ -16,19 +17,13 @@ uint32_t ReadLe32(const uint8_t* pb) {
 
 uint16_t ReadLe16(const uint8_t* pb) { return uint16_t(pb[0] | (pb[1] << 8)); }
 
-// Feeds [uFrom, uTo) of the view to the digest; an empty range adds nothing.
-void InputRange(Sha1Digest* pSha1, Sha1Context* pContext, const uint8_t* pbView, uint32_t uFrom,
-                uint32_t uTo) {
-  if (uTo > uFrom) pSha1->Input(pContext, pbView + uFrom, uTo - uFrom);
-}
-
 enum CatalogDigestAnswer { CATALOG_DIGEST_OK, CATALOG_DIGEST_SKIP };
 
 // The digest a catalog lists for this file. CATALOG_DIGEST_SKIP when the
 // file is a PE image whose certificate table does not end at the end of the
 // file, or begins inside the headers the digest leaves out: such a file is
-// listed nowhere.
-// Runs under a read guard, so it holds nothing that needs releasing.
+// listed nowhere. Runs under a read guard, so it holds nothing that needs
+// releasing.
 CatalogDigestAnswer ComputeCatalogDigest(Sha1Digest* pSha1, Sha1Context* pContext,
                                          const uint8_t* pbView, uint32_t cbFile,
                                          uint8_t pbDigest[20]) {
@@ -40,19 +35,23 @@ CatalogDigestAnswer ComputeCatalogDigest(Sha1Digest* pSha1, Sha1Context* pContex
   } else {
     const uint32_t e = ReadLe32(pbView + 0x3C);
     const bool bPe32Plus = ReadLe16(pbView + e + 24) == 0x20B;
-    // e + 248 fits in the file, so none of these sums wraps.
+    // e + 248 fits in the file, so neither sum wraps.
     const uint32_t d = e + (bPe32Plus ? 168u : 152u);
     const uint32_t uTable = ReadLe32(pbView + d);
     const uint32_t cbTable = ReadLe32(pbView + d + 4);
-    if (uTable != 0) {
-      if (cbTable > cbFile || uTable != cbFile - cbTable) return CATALOG_DIGEST_SKIP;
-      // A table that starts inside the left-out directory entry or before it
-      // would give the last range a negative length.
-      if (uTable < d + 8) return CATALOG_DIGEST_SKIP;
+    if (uTable != 0 && (cbTable > cbFile || uTable != cbFile - cbTable)) return CATALOG_DIGEST_SKIP;
+    // The ranges end at the table, or at the end of the file when there is
+    // none. A table that starts before the end of its own directory entry
+    // has no ranges (the last would run backwards).
+    PeDigestRanges ranges;
+    if (!GetPeDigestRanges(pbView, cbFile, uTable != 0 ? uTable : cbFile, &ranges)) {
+      return CATALOG_DIGEST_SKIP;
     }
-    InputRange(&sha1, &context, pbView, 0, e + 88);
-    InputRange(&sha1, &context, pbView, e + 92, d);
-    InputRange(&sha1, &context, pbView, d + 8, uTable != 0 ? uTable : cbFile);
+    for (int i = 0; i < 3; ++i) {
+      if (ranges.cbLength[i] != 0) {
+        sha1.Input(&context, pbView + ranges.dwOffset[i], ranges.cbLength[i]);
+      }
+    }
     if (uTable == 0 && cbFile > cbTable && cbFile % 8 != 0) {
       static constexpr uint8_t ZEROS[8] = {};
       sha1.Input(&context, ZEROS, 8 - cbFile % 8);

@@ -5,14 +5,27 @@
 
 namespace fs = std::filesystem;
 
-fs::path SystemCatalogFolder() {
-  static const fs::path s_root = [] {
-    fs::path root = MakeScratchFolder("sysdir") / "system32";
+namespace {
+
+// The private system directory, removed when the test program ends.
+struct CScratchSystemDir {
+  CScratchSystemDir() : scratch(MakeScratchFolder("sysdir")), root(scratch / "system32") {
     fs::create_directories(root);
-    return root;
-  }();
-  setenv("TV_SYSTEM_DIR", s_root.c_str(), 1);
-  fs::path folder = s_root / "CatRoot" / "{F750E6C3-38EE-11D1-85E5-00C04FC295EE}";
+  }
+  ~CScratchSystemDir() {
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+  }
+  fs::path scratch;
+  fs::path root;
+};
+
+}  // namespace
+
+fs::path SystemCatalogFolder() {
+  static const CScratchSystemDir s_dir;
+  setenv("TV_SYSTEM_DIR", s_dir.root.c_str(), 1);
+  fs::path folder = s_dir.root / "CatRoot" / "{F750E6C3-38EE-11D1-85E5-00C04FC295EE}";
   fs::create_directories(folder);
   return folder;
 }
