@@ -99,7 +99,10 @@ Bytes DerConcat(std::initializer_list<Bytes> parts) {
 
 Bytes BuildCatalog(const CatalogSpec& spec) {
   Bytes subjects;
-  for (const CatalogMember& member : spec.members) subjects = DerConcat({subjects, Member(member)});
+  for (const CatalogMember& member : spec.members) {
+    const Bytes encoded = Member(member);
+    subjects.insert(subjects.end(), encoded.begin(), encoded.end());
+  }
 
   Bytes listId;
   if (spec.bListIdLength80) {
