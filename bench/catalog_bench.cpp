@@ -91,8 +91,9 @@ uint64_t ReadAll(const std::vector<fs::path>& paths) {
 }
 
 // Maps each file and touches one byte per page: the least a walk of the
-// mapped bytes can cost.
-uint64_t TouchAll(const std::vector<fs::path>& paths) {
+// mapped bytes can cost. With MAP_POPULATE the pages are mapped in one go
+// instead of one fault at a time, which shows what the faults cost.
+uint64_t TouchAll(const std::vector<fs::path>& paths, int nExtraFlags) {
   uint64_t nSum = 0;
   const long cbPage = sysconf(_SC_PAGESIZE);
   for (const fs::path& path : paths) {
@@ -100,7 +101,7 @@ uint64_t TouchAll(const std::vector<fs::path>& paths) {
     if (fd < 0) continue;
     struct stat st;
     if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-      void* pv = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+      void* pv = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED | nExtraFlags, fd, 0);
       if (pv != MAP_FAILED) {
         const auto* pb = static_cast<const volatile uint8_t*>(pv);
         for (off_t i = 0; i < st.st_size; i += cbPage) nSum += pb[i];
@@ -162,7 +163,8 @@ int main(int argc, char** argv) {
   const String16 listed16 = listedFile.u16string();
   const String16 other16 = otherFile.u16string();
   const double tRead = Best([&] { ReadAll(order); });
-  const double tTouch = Best([&] { TouchAll(order); });
+  const double tTouch = Best([&] { TouchAll(order, 0); });
+  const double tPopulate = Best([&] { TouchAll(order, MAP_POPULATE); });
   const double tListed = Best([&] { nListedResult = CheckCatalogRoute(listed16.c_str(), &bListedFound); });
   const double tOther = Best([&] { nOtherResult = CheckCatalogRoute(other16.c_str(), &bOtherFound); });
 
@@ -178,6 +180,7 @@ int main(int argc, char** argv) {
   };
   row("bare read() of every catalog", tRead);
   row("map + touch one byte per page", tTouch);
+  row("map populated + touch", tPopulate);
   row("lookup, listed last", tListed);
   row("lookup, not listed", tOther);
   return 0;
