@@ -24,9 +24,8 @@ enum CatalogDigestAnswer { CATALOG_DIGEST_OK, CATALOG_DIGEST_SKIP };
 // file, or begins inside the headers the digest leaves out: such a file is
 // listed nowhere. Runs under a read guard, so it holds nothing that needs
 // releasing.
-CatalogDigestAnswer ComputeCatalogDigest(Sha1Digest* pSha1, Sha1Context* pContext,
-                                         const uint8_t* pbView, uint32_t cbFile,
-                                         uint8_t pbDigest[20]) {
+CatalogDigestAnswer DigestForCatalog(Sha1Digest* pSha1, Sha1Context* pContext,
+                                     const uint8_t* pbView, uint32_t cbFile, uint8_t pbDigest[20]) {
   Sha1Digest& sha1 = *pSha1;
   Sha1Context& context = *pContext;
 
@@ -73,6 +72,13 @@ int IsPeImageForCatalog(const uint8_t* pbView, uint32_t cbFile) {
   return 1;
 }
 
+int ComputeCatalogDigest(const uint8_t* pbView, uint32_t cbFile, uint8_t pbDigest[20]) {
+  Sha1Digest sha1;
+  Sha1Context context = {};
+  sha1.Reset(&context);
+  return DigestForCatalog(&sha1, &context, pbView, cbFile, pbDigest) == CATALOG_DIGEST_OK ? 1 : 0;
+}
+
 int LookupImageInCatalogs(const uint8_t* pbView, uint32_t cbFile, int* pbFound) {
   *pbFound = 0;
   Sha1Digest sha1;
@@ -83,7 +89,7 @@ int LookupImageInCatalogs(const uint8_t* pbView, uint32_t cbFile, int* pbFound) 
   // The file is shared for writing: cut short under the view, it faults
   // instead of reading, and then has no digest to look up.
   if (!GuardedRead(pbView, cbFile, [&] {
-        answer = ComputeCatalogDigest(&sha1, &context, pbView, cbFile, pbDigest);
+        answer = DigestForCatalog(&sha1, &context, pbView, cbFile, pbDigest);
       })) {
     return SIGN_FILE_VIEW_FAILED;
   }

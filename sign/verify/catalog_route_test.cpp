@@ -252,6 +252,9 @@ TEST_P(CatalogDigestTest, FoundByItsDigestOnly) {
   const Bytes listed = row.listed(file);
   const Bytes nearMiss = row.nearMiss(file);
   ASSERT_NE(listed, nearMiss);
+  uint8_t pbComputed[20];
+  ASSERT_EQ(ComputeCatalogDigest(file.data(), uint32_t(file.size()), pbComputed), 1);
+  EXPECT_EQ(Bytes(pbComputed, pbComputed + 20), listed);
   int bFound = -1;
   {
     CSystemCatalog catalog(CatalogListing({nearMiss}));
@@ -297,6 +300,8 @@ TEST_P(CatalogSkipTest, AnswersNotFoundWithoutSearching) {
   int bFound = -1;
   EXPECT_EQ(Lookup(file, &bFound), SIGN_OK);
   EXPECT_EQ(bFound, 0);
+  uint8_t pbComputed[20];
+  EXPECT_EQ(ComputeCatalogDigest(file.data(), uint32_t(file.size()), pbComputed), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, CatalogSkipTest, ::testing::ValuesIn(SKIP_CASES),

@@ -31,6 +31,12 @@ inline constexpr char16_t CATALOG_FOLDER_PATTERN[] =
 // the file, the "PE\0\0" signature and at least one section.
 int IsPeImageForCatalog(const uint8_t* pbView, uint32_t cbFile);
 
+// The digest a catalog must list for the file: 1 with pbDigest written, or
+// 0 for a PE image whose certificate table is set but does not end at the
+// end of the file or begins inside the headers (such a file is listed
+// nowhere).
+int ComputeCatalogDigest(const uint8_t* pbView, uint32_t cbFile, uint8_t pbDigest[20]);
+
 // Computes the file's catalog digest and searches the folder. Returns 0 (the
 // search ran; *pbFound says whether a catalog lists the file, and is 0 when a
 // PE image's certificate table does not end at the end of the file, in which
