@@ -158,24 +158,26 @@ bool BigMagnitude::MultiplyTruncated(const BigMagnitude& a, const BigMagnitude& 
   for (uint32_t j = 0; j < cdwA; ++j) {
     const uint32_t x = a.pdwWords[j];
     if (x == 0) continue;
-    const uint32_t lEnd = j + b.cdwUsed < cdwResult ? j + b.cdwUsed : cdwResult;
-    const uint32_t* const pdwB = b.pdwWords - j;
+    // Row j adds x * b into the words from j on, cut at the result's end.
+    uint32_t* const pdwRow = pdw + j;
+    const uint32_t cdwRow = cdwResult - j;
+    const uint32_t cdwB = b.cdwUsed < cdwRow ? b.cdwUsed : cdwRow;
     uint32_t dwCarry = 0;
-    uint32_t l = j;
-    for (; l < lEnd; ++l) {
+    uint32_t i = 0;
+    for (; i < cdwB; ++i) {
       uint32_t dwHigh, dwLow;
-      Multiply32(x, pdwB[l], dwHigh, dwLow);
+      Multiply32(x, b.pdwWords[i], dwHigh, dwLow);
       dwLow += dwCarry;
       dwHigh += dwLow < dwCarry;
-      const uint32_t w = pdw[l] + dwLow;
+      const uint32_t w = pdwRow[i] + dwLow;
       dwHigh += w < dwLow;
-      pdw[l] = w;
+      pdwRow[i] = w;
       dwCarry = dwHigh;
     }
-    for (; dwCarry != 0 && l < cdwResult; ++l) {
-      const uint32_t w = pdw[l] + dwCarry;
+    for (; dwCarry != 0 && i < cdwRow; ++i) {
+      const uint32_t w = pdwRow[i] + dwCarry;
       dwCarry = w < dwCarry;
-      pdw[l] = w;
+      pdwRow[i] = w;
     }
   }
   if (nBits % 32 != 0) pdw[cdwResult - 1] &= (uint32_t(1) << (nBits % 32)) - 1;
