@@ -72,11 +72,11 @@ bool GetPeDigestRanges(const uint8_t* pbView, uint32_t cbFile, uint32_t dwEnd,
 }
 
 bool ComputePeImageDigest(const uint8_t* pbView, uint32_t cbFile, uint32_t dwTable,
-                          int nDigestKind, uint8_t* pbDigest) {
-  if (nDigestKind != 16 && nDigestKind != 20) return false;
+                          DigestKind nDigestKind, uint8_t* pbDigest) {
+  if (nDigestKind != DIGEST_MD5 && nDigestKind != DIGEST_SHA1) return false;
   PeDigestRanges ranges;
   if (!GetPeDigestRanges(pbView, cbFile, dwTable, &ranges)) return false;
-  if (nDigestKind == 16) {
+  if (nDigestKind == DIGEST_MD5) {
     Md5Context md5;
     md5.Init();
     for (int i = 0; i < 3; ++i) md5.Update(pbView + ranges.dwOffset[i], ranges.cbLength[i]);

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "sign/pkcs7/digest_kind.h"
+
 // Offsets from L of the fields the signature code reads.
 constexpr uint32_t PE_OFFSET_SECTIONS = 6;         // NumberOfSections
 constexpr uint32_t PE_OFFSET_MAGIC = 24;           // optional header Magic
@@ -41,9 +43,8 @@ struct PeDigestRanges {
 bool GetPeDigestRanges(const uint8_t* pbView, uint32_t cbFile, uint32_t dwEnd,
                        PeDigestRanges* pRanges);
 
-// The PE image digest: MD5 (nDigestKind 16) or SHA-1 (20) of the three
-// ranges ending at dwTable, written to pbDigest (16 or 20 bytes). False,
-// with nothing written, when the ranges cannot be formed or the kind is
-// neither.
+// The PE image digest: MD5 or SHA-1 of the three ranges ending at dwTable,
+// written to pbDigest (nDigestKind bytes). False, with nothing written,
+// when the ranges cannot be formed or the kind is neither.
 bool ComputePeImageDigest(const uint8_t* pbView, uint32_t cbFile, uint32_t dwTable,
-                          int nDigestKind, uint8_t* pbDigest);
+                          DigestKind nDigestKind, uint8_t* pbDigest);

@@ -188,14 +188,14 @@ TEST(PeImageDigest, EqualsDigestOfTheImageWithoutTheLeftOutBytes) {
     sha1.Result(&ctx, expected);
 
     uint8_t got[20] = {};
-    ASSERT_TRUE(ComputePeImageDigest(b.data(), static_cast<uint32_t>(b.size()), T, 20, got));
+    ASSERT_TRUE(ComputePeImageDigest(b.data(), static_cast<uint32_t>(b.size()), T, DIGEST_SHA1, got));
     EXPECT_EQ(0, memcmp(got, expected, 20)) << plus;
   }
 }
 
 // Every byte of the ranges counts and no other byte does.
 TEST(PeImageDigest, ChangesWithEveryCoveredByteOnly) {
-  for (int nKind : {16, 20}) {
+  for (DigestKind nKind : {DIGEST_MD5, DIGEST_SHA1}) {
     for (bool plus : {false, true}) {
       Layout lay;
       lay.bPe32Plus = plus;
@@ -226,8 +226,8 @@ TEST(PeImageDigest, RefusesUnknownKindAndBadEnd) {
   uint32_t cb = static_cast<uint32_t>(b.size());
   uint8_t out[20];
   memset(out, 0xAA, sizeof out);
-  EXPECT_FALSE(ComputePeImageDigest(b.data(), cb, Locate(b), 32, out));
-  EXPECT_FALSE(ComputePeImageDigest(b.data(), cb, lay.L + 100, 20, out));
+  EXPECT_FALSE(ComputePeImageDigest(b.data(), cb, Locate(b), static_cast<DigestKind>(32), out));
+  EXPECT_FALSE(ComputePeImageDigest(b.data(), cb, lay.L + 100, DIGEST_SHA1, out));
   for (uint8_t v : out) EXPECT_EQ(v, 0xAA);
 }
 

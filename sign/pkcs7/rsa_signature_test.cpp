@@ -1,0 +1,150 @@
+#include "sign/pkcs7/rsa_signature.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "sign/pkcs7/test_registry.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A certificate read from a fixture; its record points into m_der.
+struct ParsedCert {
+  ParsedCert(const ParsedCert&) = delete;  // the record points into m_der
+  explicit ParsedCert(const Bytes& der) : m_der(der) {
+    const uint8_t* pbNext = nullptr;
+    m_bParsed = ParseCertificate(m_der.data(), m_der.data() + m_der.size(), &record, &pbNext);
+  }
+  Bytes m_der;
+  bool m_bParsed = false;
+  CertificateRecord record;
+};
+
+ParsedCert Cert(const char* szDir, const std::string& name) {
+  return ParsedCert(ReadFileBytes(FixturePath(szDir, name + ".der")));
+}
+
+struct RsaRow {
+  const char* szName;
+  const char* szSignature;  // fixtures/verify/<key>.rsa-<this>.sig
+  std::function<void(RsaPublicKey&, Bytes& sig, Bytes& digest, Bytes& exponent)> change;
+  bool bValid;
+};
+
+void NoChange(RsaPublicKey&, Bytes&, Bytes&, Bytes&) {}
+
+const RsaRow kRsaRows[] = {
+    {"Genuine", "good", NoChange, true},
+    {"PaddingByteNotFF", "badpad", NoChange, false},
+    {"NoPaddingRun", "nopad", NoChange, false},
+    {"DigestWithoutDigestInfo", "rawdigest", NoChange, false},
+    {"SignatureByteChanged", "good", [](auto&, Bytes& s, auto&, auto&) { s[100] ^= 1; }, false},
+    {"DigestByteChanged", "good", [](auto&, auto&, Bytes& d, auto&) { d[19] ^= 1; }, false},
+    {"SignatureOneByteShort", "good", [](auto&, Bytes& s, auto&, auto&) { s.erase(s.begin()); }, false},
+    {"SignatureOneByteLong", "good", [](auto&, Bytes& s, auto&, auto&) { s.insert(s.begin(), 0); }, false},
+    {"SignatureEqualsModulus", "good",
+     [](RsaPublicKey& k, Bytes& s, auto&, auto&) { s.assign(k.pbModulus, k.pbModulus + k.cbModulus); },
+     false},
+    {"ZeroExponent", "good", [](auto&, auto&, auto&, Bytes& e) { e.assign(e.size(), 0); }, false},
+    {"ExponentWithLeadingZeros", "good",
+     [](auto&, auto&, auto&, Bytes& e) { e.insert(e.begin(), {0, 0, 0, 0, 0}); }, true},
+    {"ExponentOver32Bits", "good",
+     [](auto&, auto&, auto&, Bytes& e) { e.insert(e.begin(), {1, 0, 0, 0, 0}); }, false},
+};
+
+class RsaCheck : public testing::TestWithParam<std::tuple<const char*, RsaRow>> {};
+
+// The same table under e = 65537 and e = 3: the exponent's value is used.
+TEST_P(RsaCheck, AcceptsOnlyTheExactEncodedBlock) {
+  const char* szKey = std::get<0>(GetParam());
+  const RsaRow& row = std::get<1>(GetParam());
+  ParsedCert cert = Cert("signing", szKey);
+  ASSERT_TRUE(cert.m_bParsed);
+  RsaPublicKey key = KeyOfCertificate(cert.record);
+  Bytes exponent(key.pbExponent, key.pbExponent + key.cbExponent);
+  Bytes sig = ReadFileBytes(FixturePath("verify", std::string(szKey) + ".rsa-" + row.szSignature + ".sig"));
+  Bytes digest = ReadFileBytes(FixturePath("verify", "rsa.digest"));
+  ASSERT_EQ(digest.size(), 20u);
+  ASSERT_EQ(sig.size(), key.cbModulus);
+  row.change(key, sig, digest, exponent);
+  key.pbExponent = exponent.data();
+  key.cbExponent = static_cast<uint32_t>(exponent.size());
+  EXPECT_EQ(VerifyRsaSignature(key, sig.data(), static_cast<uint32_t>(sig.size()), DIGEST_SHA1,
+                               digest.data()),
+            row.bValid);
+  if (row.bValid) {
+    // The same block never passes as an MD5 signature.
+    EXPECT_FALSE(VerifyRsaSignature(key, sig.data(), static_cast<uint32_t>(sig.size()), DIGEST_MD5,
+                                    digest.data()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, RsaCheck,
+                         testing::Combine(testing::Values("root", "root-e3"), testing::ValuesIn(kRsaRows)),
+                         [](const auto& row) {
+                           std::string key = std::get<0>(row.param);
+                           return (key == "root" ? std::string("E65537_") : std::string("E3_")) +
+                                  std::get<1>(row.param).szName;
+                         });
+
+TEST(RsaCheck, DegenerateKeysFail) {
+  uint8_t digest[20] = {};
+  Bytes zeros(128, 0), one = {1}, sig(128, 0);
+  sig[127] = 1;
+  RsaPublicKey zeroModulus{zeros.data(), 128, one.data(), 1};
+  EXPECT_FALSE(VerifyRsaSignature(zeroModulus, sig.data(), 128, DIGEST_SHA1, digest));
+  // A modulus of 40 bytes leaves no room for eight padding bytes and a
+  // SHA-1 DigestInfo (35 bytes).
+  Bytes small(40, 0xFF);
+  RsaPublicKey smallKey{small.data(), 40, one.data(), 1};
+  Bytes smallSig(40, 0);
+  smallSig[39] = 2;
+  EXPECT_FALSE(VerifyRsaSignature(smallKey, smallSig.data(), 40, DIGEST_SHA1, digest));
+  Bytes huge(RSA_MAX_MODULUS_BYTES + 1, 0xFF);
+  RsaPublicKey hugeKey{huge.data(), static_cast<uint32_t>(huge.size()), one.data(), 1};
+  EXPECT_FALSE(VerifyRsaSignature(hugeKey, huge.data(), static_cast<uint32_t>(huge.size()),
+                                  DIGEST_SHA1, digest));
+  EXPECT_FALSE(VerifyRsaSignature(zeroModulus, sig.data(), 128, DIGEST_NONE, digest));
+}
+
+struct CertRow {
+  const char* szName;
+  const char* szCert;
+  const char* szIssuer;
+  bool bValid;
+};
+
+const CertRow kCertRows[] = {
+    {"Sha1ByRoot", "leaf", "root", true},
+    {"Md5ByRoot", "leaf-md5", "root", true},
+    {"IntermediateByRoot", "inter", "root", true},
+    {"LeafByIntermediate", "leaf-inter", "inter", true},
+    {"ExponentThreeByItsRoot", "leaf-e3", "root-e3", true},
+    {"WrongIssuer", "leaf", "root-e3", false},
+    {"NotIssuedByLeaf", "leaf-inter", "leaf", false},
+};
+
+class CertificateSignature : public testing::TestWithParam<CertRow> {};
+
+TEST_P(CertificateSignature, VerifiesUnderItsIssuersKeyOnly) {
+  const CertRow& row = GetParam();
+  ParsedCert cert = Cert("signing", row.szCert), issuer = Cert("signing", row.szIssuer);
+  ASSERT_TRUE(cert.m_bParsed && issuer.m_bParsed);
+  EXPECT_EQ(VerifyCertificateSignature(cert.record, KeyOfCertificate(issuer.record)), row.bValid);
+  if (row.bValid) {
+    // An unknown signature algorithm, and a changed signed part, never verify.
+    CertificateRecord other = cert.record;
+    other.nSignatureDigest = DIGEST_NONE;
+    EXPECT_FALSE(VerifyCertificateSignature(other, KeyOfCertificate(issuer.record)));
+    cert.m_der[cert.record.pbToBeSigned - cert.m_der.data() + 20] ^= 1;
+    EXPECT_FALSE(VerifyCertificateSignature(cert.record, KeyOfCertificate(issuer.record)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CertificateSignature, testing::ValuesIn(kCertRows),
+                         [](const auto& row) { return std::string(row.param.szName); });
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include "sign/pkcs7/signer_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sign/pkcs7/root_store.h"
+#include "sign/pkcs7/test_registry.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A signature fixture parsed in place; the view points into m_der.
+struct ParsedSignature {
+  ParsedSignature(const ParsedSignature&) = delete;
+  explicit ParsedSignature(const std::string& name)
+      : m_der(ReadFileBytes(FixturePath("signing", name + ".p7"))) {
+    m_bParsed = ParseSignedData(m_der.data(), m_der.data() + m_der.size(), &view);
+  }
+  Bytes m_der;
+  bool m_bParsed = false;
+  SignedDataView view;
+};
+
+std::string SubjectName(const CertificateRecord* p) {
+  if (p == nullptr || p->pbSubjectCN == nullptr) return "<none>";
+  return std::string(reinterpret_cast<const char*>(p->pbSubjectCN), p->cbSubjectCN);
+}
+
+Bytes Fixture(const char* szDir, const std::string& name) {
+  return ReadFileBytes(FixturePath(szDir, name));
+}
+
+enum RootForm { BLOB_BY_THUMBPRINT, NAME_ONLY, BLOB_TOO_LONG };
+
+struct StoredRoot {
+  const char* szStoreKey;
+  const char* szDir;
+  const char* szCert;
+  RootForm form;
+};
+
+struct ChainRow {
+  const char* szName;
+  const char* szSignature;
+  std::vector<StoredRoot> roots;
+  const char* szSigner;
+  bool bTrusted;
+};
+
+const ChainRow kChainRows[] = {
+    {"LeafUnderRootByIssuerName", "sha1-leaf", {{ROOT_STORE_KEY, "signing", "root.der", BLOB_BY_THUMBPRINT}},
+     "Torvane Test Signer", true},
+    {"RootInAuthRootStore", "sha1-leaf", {{AUTHROOT_STORE_KEY, "signing", "root.der", BLOB_BY_THUMBPRINT}},
+     "Torvane Test Signer", true},
+    {"ThroughIntermediate", "sha1-chain", {{ROOT_STORE_KEY, "signing", "root.der", BLOB_BY_THUMBPRINT}},
+     "Torvane Chain Signer", true},
+    {"Md5ChainThroughIntermediate", "md5-chain", {{ROOT_STORE_KEY, "signing", "root.der", BLOB_BY_THUMBPRINT}},
+     "Torvane Chain Signer", true},
+    // The stored root has another name; only the intermediate's authority
+    // serial number names it.
+    {"RootFoundByAuthoritySerial", "sha1-chain", {{ROOT_STORE_KEY, "verify", "root-alt.der", BLOB_BY_THUMBPRINT}},
+     "Torvane Chain Signer", true},
+    // A leaf names its root only by key id and name: the renamed root is
+    // not found for it.
+    {"RenamedRootNotNamedByLeaf", "sha1-leaf", {{ROOT_STORE_KEY, "verify", "root-alt.der", BLOB_BY_THUMBPRINT}},
+     "Torvane Test Signer", false},
+    {"CarriedRootTrustedByThumbprint", "sha1-full", {{ROOT_STORE_KEY, "signing", "root.der", NAME_ONLY}},
+     "Torvane Chain Signer", true},
+    {"RootWithOversizedBlobNotCarried", "sha1-chain", {{ROOT_STORE_KEY, "signing", "root.der", BLOB_TOO_LONG}},
+     "Torvane Chain Signer", false},
+    {"CarriedRootWithOversizedBlob", "sha1-full", {{ROOT_STORE_KEY, "signing", "root.der", BLOB_TOO_LONG}},
+     "Torvane Chain Signer", true},
+    {"SignerItselfByThumbprint", "sha1-leaf", {{ROOT_STORE_KEY, "signing", "leaf.der", NAME_ONLY}},
+     "Torvane Test Signer", true},
+    {"ExponentThreeRoot", "sha1-e3", {{ROOT_STORE_KEY, "signing", "root-e3.der", BLOB_BY_THUMBPRINT}},
+     "Torvane E3 Signer", true},
+    {"CertificateSignedWithMd5", "sha1-md5cert", {{ROOT_STORE_KEY, "signing", "root.der", BLOB_BY_THUMBPRINT}},
+     "Torvane MD5 Cert", true},
+    {"OtherRootOnly", "sha1-chain", {{ROOT_STORE_KEY, "signing", "root-e3.der", BLOB_BY_THUMBPRINT}},
+     "Torvane Chain Signer", false},
+    {"NoRoots", "sha1-full", {}, "Torvane Chain Signer", false},
+};
+
+class Chain : public testing::TestWithParam<ChainRow> {};
+
+TEST_P(Chain, SelectsTheSignerAndWalksToARegistryRoot) {
+  const ChainRow& row = GetParam();
+  CTestRegistry registry;
+  for (const StoredRoot& root : row.roots) {
+    Bytes cert = Fixture(root.szDir, root.szCert);
+    ASSERT_FALSE(cert.empty()) << root.szCert;
+    Bytes blob = MakeRootBlob(cert, true);
+    if (root.form == BLOB_TOO_LONG) blob.resize(ROOT_BLOB_CAPACITY + 1, 0);
+    registry.AddKey(root.szStoreKey, Thumbprint(cert), root.form == NAME_ONLY ? nullptr : &blob);
+  }
+  LoadRootStore(ROOT_STORE_KEY);
+  LoadRootStore(AUTHROOT_STORE_KEY);
+
+  ParsedSignature sig(row.szSignature);
+  ASSERT_TRUE(sig.m_bParsed);
+  const CertificateRecord* pSigner = SelectSignerCertificate(sig.view);
+  EXPECT_EQ(SubjectName(pSigner), row.szSigner);
+  EXPECT_EQ(ChainToTrustedRoot(sig.view, pSigner), row.bTrusted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Chain, testing::ValuesIn(kChainRows),
+                         [](const auto& row) { return std::string(row.param.szName); });
+
+class ChainWithRoot : public testing::Test {
+ protected:
+  void SetUp() override {
+    Bytes cert = Fixture("signing", "root.der");
+    m_blob = MakeRootBlob(cert, false);
+    m_registry.AddKey(ROOT_STORE_KEY, Thumbprint(cert), &m_blob);
+    LoadRootStore(ROOT_STORE_KEY);
+  }
+  CTestRegistry m_registry;
+  Bytes m_blob;
+};
+
+TEST_F(ChainWithRoot, WithoutTheSerialTheSignerIsTheEndOfTheIssuerRun) {
+  const uint8_t bNoSuchSerial[] = {0x7F};
+  for (const char* szName : {"sha1-chain", "sha1-full"}) {
+    ParsedSignature sig(szName);
+    ASSERT_TRUE(sig.m_bParsed);
+    sig.view.pbSignerSerial = bNoSuchSerial;
+    sig.view.cbSignerSerial = 1;
+    EXPECT_EQ(SubjectName(SelectSignerCertificate(sig.view)), "Torvane Chain Signer") << szName;
+  }
+  // One leaf that is neither self-issued nor anyone's issuer: no start.
+  ParsedSignature leaf("sha1-leaf");
+  leaf.view.pbSignerSerial = bNoSuchSerial;
+  leaf.view.cbSignerSerial = 1;
+  EXPECT_EQ(SelectSignerCertificate(leaf.view), nullptr);
+}
+
+TEST_F(ChainWithRoot, FirstOfTwoCertificatesWithTheSerialIsTheSigner) {
+  ParsedSignature sig("sha1-chain");
+  ASSERT_TRUE(sig.m_bParsed);
+  ASSERT_EQ(sig.view.Certificates.size(), 2u);
+  for (CertificateRecord& c : sig.view.Certificates) {
+    c.pbSerialNumber = sig.view.pbSignerSerial;
+    c.cbSerialNumber = sig.view.cbSignerSerial;
+  }
+  EXPECT_EQ(SelectSignerCertificate(sig.view), &sig.view.Certificates[0]);
+  // A certificate without a subject common name is never chosen.
+  sig.view.Certificates[0].pbSubjectCN = nullptr;
+  EXPECT_EQ(SelectSignerCertificate(sig.view), &sig.view.Certificates[1]);
+}
+
+TEST_F(ChainWithRoot, ALinkSignedWithAnUnknownAlgorithmBreaksTheChain) {
+  ParsedSignature sig("sha1-chain");
+  const CertificateRecord* pSigner = SelectSignerCertificate(sig.view);
+  ASSERT_TRUE(ChainToTrustedRoot(sig.view, pSigner));
+  for (CertificateRecord& c : sig.view.Certificates) {
+    if (&c != pSigner) c.nSignatureDigest = DIGEST_NONE;  // as for md2WithRSAEncryption
+  }
+  EXPECT_FALSE(ChainToTrustedRoot(sig.view, pSigner));
+}
+
+TEST_F(ChainWithRoot, SelfSignedSignerOutsideTheStoresFails) {
+  // root-e3 carried as its own signer: self-issued, not in the registry.
+  Bytes der = Fixture("signing", "root-e3.der");
+  SignedDataView view;
+  view.Certificates.resize(1);
+  const uint8_t* pbNext = nullptr;
+  ASSERT_TRUE(ParseCertificate(der.data(), der.data() + der.size(), &view.Certificates[0], &pbNext));
+  view.pbSignerSerial = view.Certificates[0].pbSerialNumber;
+  view.cbSignerSerial = view.Certificates[0].cbSerialNumber;
+  const CertificateRecord* pSigner = SelectSignerCertificate(view);
+  ASSERT_EQ(pSigner, &view.Certificates[0]);
+  EXPECT_FALSE(ChainToTrustedRoot(view, pSigner));
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// The library's own check of a PE image's embedded Authenticode signature.
+//
+// The image is read in place from a read-only view of the whole file: the
+// first entry of its certificate table is parsed into spans, the content
+// and signer digests are checked, the signer's RSA signature and its chain
+// to a registry root verified, and the image digest compared; the signer's
+// common name is then delivered. Every failed check gives the one answer
+// VERIFY_FAILED; no reason is kept.
+//
+// The root store is loaded on the first check that gets to the signature
+// and kept; the checks are not safe to run on two threads at once.
+// VerifyEmbeddedSignature itself is declared in own_route.h.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text16.h"
+#include "sign/verify/signer_name.h"
+
+// Result code (0, SIGN_NO_EMBEDDED_SIGNATURE, SIGN_EMBEDDED_INVALID or
+// SIGN_SIGNER_NAME_UNAVAILABLE) for the whole file's bytes; *pbSigned is 1
+// for 0 and SIGN_SIGNER_NAME_UNAVAILABLE, else 0.
+int VerifyMappedImage(const uint8_t* pbView, uint32_t cbFile, int* pbSigned, Char16* pszName,
+                      uint32_t cchName);
+
+// VERIFY_FAILED, VERIFY_OK or VERIFY_OK_NO_NAME for the signature in the
+// certificate table at dwTable (as LocateCertificateTable found it).
+int VerifySignedData(const uint8_t* pbView, uint32_t cbFile, uint32_t dwTable, Char16* pszName,
+                     uint32_t cchName);
