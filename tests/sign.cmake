@@ -3,10 +3,10 @@
 if(WIN32 AND TV_BUILD_TESTS AND CMAKE_SIZEOF_VOID_P EQUAL 8)
   add_executable(sign_dll_check ${CMAKE_CURRENT_SOURCE_DIR}/sign/sign_dll_check.cpp)
   target_link_libraries(sign_dll_check PRIVATE tv_platform crypt32)
-  add_dependencies(sign_dll_check Sign)
+  add_dependencies(sign_dll_check Sign tv_signing_fixtures)
   add_test(NAME sign_dll_wine
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/sign/wine_check.sh $<TARGET_FILE:Sign>
-            $<TARGET_FILE:sign_dll_check>)
+            $<TARGET_FILE:sign_dll_check> ${CMAKE_BINARY_DIR}/fixtures/signing)
   set_tests_properties(sign_dll_wine PROPERTIES LABELS wine TIMEOUT 300)
 endif()
 
@@ -18,4 +18,25 @@ if(NOT WIN32 AND TV_BUILD_TESTS AND NOT TV_SANITIZE)
               ${CMAKE_SOURCE_DIR}/dist/${arch}/Sign.dll)
     set_tests_properties(sign_dll_inspect_${arch} PROPERTIES LABELS inspect)
   endforeach()
+endif()
+
+# Binding, retry, release and the racing first call, against stand-ins for
+# "wintrust.dll" (one of them missing an entry point).
+if(WIN32 AND TV_BUILD_TESTS AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+  foreach(variant complete incomplete)
+    add_library(fake_wintrust_${variant} SHARED ${CMAKE_CURRENT_SOURCE_DIR}/sign/fake_wintrust.cpp)
+    set_target_properties(fake_wintrust_${variant} PROPERTIES
+      PREFIX "" OUTPUT_NAME wintrust
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fake_wintrust_${variant}
+      ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fake_wintrust_${variant})
+  endforeach()
+  target_compile_definitions(fake_wintrust_incomplete PRIVATE FAKE_WITHOUT_CERT_FROM_CHAIN)
+
+  add_executable(sign_binding_check ${CMAKE_CURRENT_SOURCE_DIR}/sign/sign_binding_check.cpp)
+  add_dependencies(sign_binding_check Sign fake_wintrust_complete fake_wintrust_incomplete)
+  add_test(NAME sign_dll_binding
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/sign/binding_check.sh $<TARGET_FILE:Sign>
+            $<TARGET_FILE:sign_binding_check> $<TARGET_FILE:fake_wintrust_complete>
+            $<TARGET_FILE:fake_wintrust_incomplete>)
+  set_tests_properties(sign_dll_binding PROPERTIES LABELS wine TIMEOUT 300)
 endif()

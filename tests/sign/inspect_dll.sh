@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Inspects a built Sign.dll without running it: the right PE flavour, a DLL,
-# exactly the two exports at ordinals 1 and 2 under their plain names,
+# exactly the two exports at ordinals 1 and 2 under their plain names (and
+# __stdcall on x86),
 # imports from Windows system DLLs only ("wintrust.dll" is loaded at run
 # time, never imported), and the version resource with both string tables.
 # Usage: inspect_dll.sh <x86|x64> <Sign.dll>
@@ -30,6 +31,18 @@ expected=$'0 CheckFileSign_Com\n1 CheckFileSign_Own'
 # (objdump prints each name with its ordinal less the base.)
 slots=$(sed -n '/Export Address Table -- Ordinal Base/,/^$/p' <<<"$dump" | grep -c 'Export RVA')
 [ "$slots" = 2 ] || fail "export slots: $slots"
+
+# On x86 the exports are __stdcall: each returns with "ret $0xc", taking its
+# three 4-byte arguments off the stack.
+if [ "$arch" = x86 ]; then
+  base=$(sed -n 's/^ImageBase\s*\([0-9a-fA-F]*\)/\1/p' <<<"$dump")
+  for rva in $(sed -n 's/.*+base\[ *[0-9]*\] *\([0-9a-fA-F]*\) Export RVA.*/\1/p' <<<"$dump"); do
+    start=$((0x$base + 0x$rva))
+    ret=$("$prefix-objdump" -d --start-address=$start --stop-address=$((start + 0x100)) "$dll" |
+      grep -m1 -E '\sret' || true)
+    grep -q 'ret *\$0xc' <<<"$ret" || fail "export at RVA 0x$rva does not return as __stdcall: $ret"
+  done
+fi
 
 # Imports: system DLLs only.
 allowed='^(KERNEL32|USER32|ADVAPI32|CRYPT32|msvcrt|ntdll)\.dll$'

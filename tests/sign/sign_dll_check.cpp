@@ -1,14 +1,20 @@
-// Loads Sign.dll the way an outside program does and checks what the
-// exports answer for prepared files: result, status word and all 520 bytes
-// of the name buffer.
+// Loads Sign.dll the way an outside program does, resolves both exports by
+// name and by ordinal, and checks each row of a table of cases: result,
+// status word and all 520 bytes of the name buffer. The DLL is loaded,
+// checked and unloaded twice, so the second round binds again after the
+// first unload released.
 //
-// sign_dll_check <Sign.dll> <expected signer> <unsigned> <signed> <tampered> <missing>
-//                [--root <SHA-1 thumbprint>] [--own]
+// sign_dll_check <Sign.dll> <table> [--root <SHA-1 thumbprint>]...
 //
-// --root first makes sure the system's ROOT store holds that certificate.
-// --own adds the rows of CheckFileSign_Own that need its own route.
+// Table: one case a line, fields separated by tabs:
+//   label  Com|Own  path  result  status  name
+// where name is the expected name bytes in hex (before the zero fill), or
+// "-" for a buffer that must stay untouched. --root first makes sure the
+// system's ROOT store holds that certificate.
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,51 +45,84 @@ PFN_CHECK_FILE_SIGN Resolve(HMODULE h, const char* pszNameOrOrdinal) {
 bool ResolveExports(HMODULE h, Exports& ex) {
   ex.pfnCom = Resolve(h, "CheckFileSign_Com");
   ex.pfnOwn = Resolve(h, "CheckFileSign_Own");
-  PFN_CHECK_FILE_SIGN pfnOrd1 = Resolve(h, MAKEINTRESOURCEA(1));
-  PFN_CHECK_FILE_SIGN pfnOrd2 = Resolve(h, MAKEINTRESOURCEA(2));
-  bool bOk = true;
-  if (ex.pfnCom == nullptr || ex.pfnOwn == nullptr) Fail("exports not found by name"), bOk = false;
-  if (pfnOrd1 != ex.pfnCom) Fail("ordinal 1 is not CheckFileSign_Com"), bOk = false;
-  if (pfnOrd2 != ex.pfnOwn) Fail("ordinal 2 is not CheckFileSign_Own"), bOk = false;
+  bool bOk = ex.pfnCom != nullptr && ex.pfnOwn != nullptr;
+  if (!bOk) Fail("exports not found by name");
+  if (Resolve(h, MAKEINTRESOURCEA(1)) != ex.pfnCom) Fail("ordinal 1 is not CheckFileSign_Com"), bOk = false;
+  if (Resolve(h, MAKEINTRESOURCEA(2)) != ex.pfnOwn) Fail("ordinal 2 is not CheckFileSign_Own"), bOk = false;
   if (Resolve(h, MAKEINTRESOURCEA(3)) != nullptr) Fail("ordinal 3 exists"), bOk = false;
   return bOk;
 }
 
+std::vector<uint8_t> FromHex(const std::string& strHex) {
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i + 1 < strHex.size(); i += 2) {
+    bytes.push_back(static_cast<uint8_t>(std::stoul(strHex.substr(i, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
 struct Row {
-  const char* pszLabel;
-  PFN_CHECK_FILE_SIGN pfn;
-  std::string strPath;
-  int nResult;
-  uint32_t dwStatus;
-  const char* pszName;  // null: the buffer must stay untouched
+  std::string strLabel, strExport, strPath;
+  int nResult = 0;
+  uint32_t dwStatus = 0;
+  bool bName = false;
+  std::vector<uint8_t> name;
 };
 
-void CheckRow(const Row& r) {
+bool ReadTable(const char* pszPath, std::vector<Row>& rows) {
+  std::ifstream in(pszPath);
+  std::string strLine;
+  while (std::getline(in, strLine)) {
+    if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+    if (strLine.empty() || strLine[0] == '#') continue;
+    std::vector<std::string> fields;
+    std::stringstream ss(strLine);
+    std::string strField;
+    while (std::getline(ss, strField, '\t')) fields.push_back(strField);
+    if (fields.size() == 5) fields.push_back("");  // an empty path leaves a field short
+    if (fields.size() != 6) {
+      Fail("bad table line: " + strLine);
+      return false;
+    }
+    Row r;
+    r.strLabel = fields[0];
+    r.strExport = fields[1];
+    r.strPath = fields[2] == "\"\"" ? "" : fields[2];
+    r.nResult = std::stoi(fields[3]);
+    r.dwStatus = static_cast<uint32_t>(std::stoul(fields[4]));
+    r.bName = fields[5] != "-";
+    if (r.bName) r.name = FromHex(fields[5]);
+    rows.push_back(r);
+  }
+  return !rows.empty();
+}
+
+void CheckRow(const Exports& ex, const Row& r) {
+  PFN_CHECK_FILE_SIGN pfn = r.strExport == "Own" ? ex.pfnOwn : ex.pfnCom;
   std::vector<char> buf(SIGN_SIGNER_BYTES, '\xCC');
   uint32_t dwStatus = 0xDEADBEEF;
-  int nResult = r.pfn(r.strPath.c_str(), buf.data(), &dwStatus);
-  std::printf("%-34s result %d status %u name \"%.40s\"\n", r.pszLabel, nResult, dwStatus,
-              nResult == 1 ? buf.data() : "");
-  if (nResult != r.nResult) Fail(std::string(r.pszLabel) + ": result");
-  if (dwStatus != r.dwStatus) Fail(std::string(r.pszLabel) + ": status word");
+  int nResult = pfn(r.strPath.c_str(), buf.data(), &dwStatus);
+  std::printf("%-40s %s result %d status %u\n", r.strLabel.c_str(), r.strExport.c_str(), nResult,
+              dwStatus);
+  if (nResult != r.nResult) Fail(r.strLabel + ": result");
+  if (dwStatus != r.dwStatus) Fail(r.strLabel + ": status word");
   std::vector<char> expected(SIGN_SIGNER_BYTES, '\xCC');
-  if (r.pszName != nullptr) {
+  if (r.bName) {
     std::fill(expected.begin(), expected.end(), 0);
-    std::memcpy(expected.data(), r.pszName, std::strlen(r.pszName));
+    std::memcpy(expected.data(), r.name.data(), r.name.size());
   }
-  if (buf != expected) Fail(std::string(r.pszLabel) + ": name buffer (all 520 bytes)");
-
+  if (buf != expected) {
+    Fail(r.strLabel + ": name buffer (all 520 bytes), got \"" +
+         std::string(buf.data(), strnlen(buf.data(), buf.size())) + "\"");
+  }
   // The same call without status word and name buffer gives the same answer.
-  if (r.pfn(r.strPath.c_str(), nullptr, nullptr) != r.nResult) {
-    Fail(std::string(r.pszLabel) + ": result without status and buffer");
+  if (pfn(r.strPath.c_str(), nullptr, nullptr) != r.nResult) {
+    Fail(r.strLabel + ": result without status and buffer");
   }
 }
 
 bool RootStoreHolds(const std::string& strThumb) {
-  std::vector<BYTE> hash;
-  for (size_t i = 0; i + 1 < strThumb.size(); i += 2) {
-    hash.push_back(static_cast<BYTE>(std::stoul(strThumb.substr(i, 2), nullptr, 16)));
-  }
+  std::vector<uint8_t> hash = FromHex(strThumb);
   HCERTSTORE hStore = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
                                     CERT_SYSTEM_STORE_LOCAL_MACHINE | CERT_STORE_READONLY_FLAG,
                                     L"ROOT");
@@ -97,60 +136,34 @@ bool RootStoreHolds(const std::string& strThumb) {
   return bFound;
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 7) {
-    std::printf("usage: %s <Sign.dll> <signer> <unsigned> <signed> <tampered> <missing> "
-                "[--root <thumbprint>] [--own]\n",
-                argv[0]);
+  if (argc < 3) {
+    std::printf("usage: %s <Sign.dll> <table> [--root <thumbprint>]...\n", argv[0]);
     return 2;
   }
-  const char* pszDll = argv[1];
-  std::string strSigner = Upper(argv[2]);
-  std::string strUnsigned = argv[3], strSigned = argv[4], strTampered = argv[5],
-              strMissing = argv[6];
-  bool bOwn = false;
-  for (int i = 7; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--own") == 0) {
-      bOwn = true;
-    } else if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
-      if (!RootStoreHolds(argv[++i])) Fail("the ROOT store does not hold the test root");
+  for (int i = 3; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--root") == 0 && !RootStoreHolds(argv[i + 1])) {
+      Fail(std::string("the ROOT store does not hold ") + argv[i + 1]);
     }
   }
+  std::vector<Row> rows;
+  if (!ReadTable(argv[2], rows)) {
+    Fail("no cases read from the table");
+    return 1;
+  }
 
-  // Twice: the second load binds again after the first unload released.
   for (int nRound = 1; nRound <= 2; ++nRound) {
     std::printf("-- load %d\n", nRound);
-    HMODULE h = LoadLibraryA(pszDll);
+    HMODULE h = LoadLibraryA(argv[1]);
     if (h == nullptr) {
       Fail("LoadLibrary");
       break;
     }
     Exports ex{};
     if (ResolveExports(h, ex)) {
-      std::vector<Row> rows = {
-          {"Com signed", ex.pfnCom, strSigned, 1, 0, strSigner.c_str()},
-          {"Com unsigned", ex.pfnCom, strUnsigned, 0, 0, nullptr},
-          {"Com tampered", ex.pfnCom, strTampered, 0, 0, nullptr},
-          {"Com missing file", ex.pfnCom, strMissing, 0, 0, nullptr},
-          {"Com empty path", ex.pfnCom, "", 0, 0, nullptr},
-          {"Com path of 260 characters", ex.pfnCom, "C:\\" + std::string(257, 'a'), 0, 0, nullptr},
-          {"Own missing file", ex.pfnOwn, strMissing, 0, 0, nullptr},
-          {"Own empty path", ex.pfnOwn, "", 0, 0, nullptr},
-      };
-      if (bOwn) {
-        rows.push_back({"Own signed", ex.pfnOwn, strSigned, 1, 0, strSigner.c_str()});
-        rows.push_back({"Own tampered", ex.pfnOwn, strTampered, 0, 0, nullptr});
-      }
-      for (const Row& r : rows) CheckRow(r);
+      for (const Row& r : rows) CheckRow(ex, r);
     }
     if (!FreeLibrary(h)) Fail("FreeLibrary");
   }
