@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "sign/pkcs7/der_builder_test.h"
@@ -50,6 +51,8 @@ struct CertificateRow {
   std::function<void(const CertificateRecord&)> check;  // when it parses
 };
 
+void PrintTo(const CertificateRow& row, std::ostream* os) { *os << row.szName; }
+
 void NoCheck(const CertificateRecord&) {}
 
 Bytes Extensions(std::initializer_list<Bytes> list) { return Tlv(0xA3, Tlv(0x30, Cat(list))); }
@@ -73,6 +76,12 @@ const CertificateRow kCertificateRows[] = {
     {"empty_modulus_fails", [](CertificateParts& p) { p.modulus = Tlv(0x02, {}); }, false, NoCheck},
     {"key_with_unused_bits_fails", [](CertificateParts& p) { p.bKeyUnusedBits = 1; }, false,
      NoCheck},
+    {"empty_key_bit_string_fails",
+     [](CertificateParts& p) {
+       p.keyAlgorithm = Cat({AlgorithmId(OID_RSA), Tlv(0x03, {}), {0x00},
+                             Seq({p.modulus, p.exponent})});
+     },
+     false, NoCheck},
     {"key_not_a_bit_string_fails",
      [](CertificateParts& p) { p.keyAlgorithm = Cat({AlgorithmId(OID_RSA), Octets({0x00})}); },
      false, NoCheck},
@@ -172,7 +181,9 @@ const CertificateRow kCertificateRows[] = {
        EXPECT_EQ(r.pbSignature, nullptr);
      }},
     {"empty_signature_bit_string_is_no_signature",
-     [](CertificateParts& p) { p.signatureValue = Tlv(0x03, {}); }, true,
+     // The zero byte after it is no unused-bits count: it lies outside the
+     // BIT STRING, and taking it would make the signature 2^32 - 1 bytes long.
+     [](CertificateParts& p) { p.signatureValue = Cat({Tlv(0x03, {}), {0x00}}); }, true,
      [](const CertificateRecord& r) {
        EXPECT_EQ(r.pbSignature, nullptr);
        EXPECT_EQ(r.cbSignature, 0u);
@@ -302,6 +313,28 @@ TEST(FindCommonName, StaysInsideItsBounds) {
   // An empty Name has no common name and is no failure.
   EXPECT_TRUE(FindCommonName(name.data(), 0, pbEnd, &pbCN, &cbCN, &dwTag));
   EXPECT_EQ(pbCN, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReadRsaPublicKey, StopsRightAfterTheExponent) {
+  const Bytes key = Seq({AlgorithmId(OID_RSA),
+                         Tlv(0x03, Cat({{0x00}, Seq({Int({0x00, 0xB1, 0xB2}), Int({0x03})})}))});
+  const Bytes der = Cat({key, Tlv(0xA3, {})});
+  const uint8_t* pbModulus = nullptr;
+  const uint8_t* pbExponent = nullptr;
+  const uint8_t* pbNext = nullptr;
+  uint32_t cbModulus = 0, cbExponent = 0;
+  ASSERT_TRUE(ReadRsaPublicKey(der.data(), der.data() + der.size(), &pbModulus, &cbModulus,
+                               &pbExponent, &cbExponent, &pbNext));
+  EXPECT_EQ(SpanBytes(pbModulus, cbModulus), Bytes({0xB1, 0xB2}));
+  EXPECT_EQ(SpanBytes(pbExponent, cbExponent), Bytes({0x03}));
+  EXPECT_EQ(pbNext, der.data() + key.size());
+  // Without the exponent's last byte the key does not read.
+  EXPECT_FALSE(ReadRsaPublicKey(der.data(), der.data() + key.size() - 1, &pbModulus, &cbModulus,
+                                &pbExponent, &cbExponent, &pbNext));
 }
 
 }  // namespace

@@ -131,13 +131,15 @@ struct SignedDataParts {
   Bytes encryptionAlgorithm = AlgorithmId(OID_RSA);
   Bytes encryptedDigest = Octets(Filled(128, 0xED));
 
+  Bytes SignerInfos() const {
+    return Set({Seq({signerVersion, issuerAndSerial, signerDigest, Tlv(0xA0, Cat(attributes)),
+                     encryptionAlgorithm, encryptedDigest})});
+  }
   Bytes Build() const {
     const Bytes content = Seq({indirectData, digestInfo});
-    const Bytes signer = Seq({signerVersion, issuerAndSerial, signerDigest,
-                              Tlv(0xA0, Cat(attributes)), encryptionAlgorithm, encryptedDigest});
     const Bytes signedData = Tlv(0x30, Cat({version, digestAlgorithms,
                                             Seq({indirectType, Tlv(0xA0, content)}), certificates,
-                                            afterCertificates, Set({signer})}));
+                                            afterCertificates, SignerInfos()}));
     return Seq({contentType, Tlv(0xA0, signedData)});
   }
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct LengthRow {
   std::vector<uint8_t> header;  // tag, length byte, length bytes
   uint32_t cbContent;           // expected content length
 };
+
+void PrintTo(const LengthRow& row, std::ostream* os) { *os << row.szName; }
 
 // The length byte rules, each header followed by exactly its content.
 const LengthRow kLengthRows[] = {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "sign/pkcs7/der_builder_test.h"
@@ -44,6 +45,8 @@ struct SignedDataRow {
   bool bParses;
   std::function<void(const SignedDataView&)> check;  // when it parses
 };
+
+void PrintTo(const SignedDataRow& row, std::ostream* os) { *os << row.szName; }
 
 void NoCheck(const SignedDataView&) {}
 
@@ -131,12 +134,18 @@ const SignedDataRow kSignedDataRows[] = {
      false, NoCheck},
     {"certificate_running_past_the_certificates_element_fails",
      [](SignedDataParts& p) {
-       const Bytes cert = CertificateParts{}.Build();
-       // The element claims one byte less than the certificate needs.
-       Bytes element = Tlv(0xA0, cert);
-       element[3] = static_cast<uint8_t>(element[3] - 1);  // A0 82 hi lo
-       p.certificates = element;
-       p.afterCertificates.clear();
+       // The certificates element ends inside its certificate, right where
+       // a well-formed copy of the signer infos sits in the certificate's
+       // signature bits. The certificate itself reads (E bounds it), but
+       // the run of certificates does not end where the element does.
+       const Bytes signers = p.SignerInfos();
+       CertificateParts carrier;
+       carrier.signatureValue = Tlv(0x03, Cat({{0x00}, signers}));
+       const Bytes cert = carrier.Build();
+       const size_t cbClaimed = cert.size() - signers.size();
+       p.certificates = Cat({{0xA0, 0x82, static_cast<uint8_t>(cbClaimed >> 8),
+                              static_cast<uint8_t>(cbClaimed)},
+                             cert});
      },
      false, NoCheck},
     {"unusable_certificate_stays_in_the_list",
