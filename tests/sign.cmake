@@ -20,8 +20,9 @@ if(NOT WIN32 AND TV_BUILD_TESTS AND NOT TV_SANITIZE)
   endforeach()
 endif()
 
-# Binding, retry, release and the racing first call, against stand-ins for
-# "wintrust.dll" (one of them missing an entry point).
+# Binding, retry, release, the racing first call and the system trust
+# route's use of the provider, against stand-ins for "wintrust.dll" (one of
+# them missing an entry point).
 if(WIN32 AND TV_BUILD_TESTS AND CMAKE_SIZEOF_VOID_P EQUAL 8)
   foreach(variant complete incomplete)
     add_library(fake_wintrust_${variant} SHARED ${CMAKE_CURRENT_SOURCE_DIR}/sign/fake_wintrust.cpp)
@@ -29,14 +30,16 @@ if(WIN32 AND TV_BUILD_TESTS AND CMAKE_SIZEOF_VOID_P EQUAL 8)
       PREFIX "" OUTPUT_NAME wintrust
       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fake_wintrust_${variant}
       ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fake_wintrust_${variant})
+    target_link_libraries(fake_wintrust_${variant} PRIVATE crypt32)
   endforeach()
   target_compile_definitions(fake_wintrust_incomplete PRIVATE FAKE_WITHOUT_CERT_FROM_CHAIN)
 
   add_executable(sign_binding_check ${CMAKE_CURRENT_SOURCE_DIR}/sign/sign_binding_check.cpp)
-  add_dependencies(sign_binding_check Sign fake_wintrust_complete fake_wintrust_incomplete)
+  add_dependencies(sign_binding_check Sign fake_wintrust_complete fake_wintrust_incomplete
+                   tv_signing_fixtures)
   add_test(NAME sign_dll_binding
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/sign/binding_check.sh $<TARGET_FILE:Sign>
             $<TARGET_FILE:sign_binding_check> $<TARGET_FILE:fake_wintrust_complete>
-            $<TARGET_FILE:fake_wintrust_incomplete>)
+            $<TARGET_FILE:fake_wintrust_incomplete> ${CMAKE_BINARY_DIR}/fixtures/signing)
   set_tests_properties(sign_dll_binding PROPERTIES LABELS wine TIMEOUT 300)
 endif()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sign/digest/sha1.h"
+#include "sign/pkcs7/test_registry.h"
 #include "sign/verify/pe_image_test_util.h"
 
 using testpe::Build;
@@ -232,3 +233,22 @@ TEST(PeImageDigest, RefusesUnknownKindAndBadEnd) {
 }
 
 }  // namespace
+
+// The digest osslsigncode computed when it signed real images, as stored
+// in their signatures.
+TEST(PeImageDigest, MatchesOsslsigncodeOnSignedImages) {
+  for (const char* szName : {"sha1-chain", "sha1-chain64", "md5-chain", "md5-leaf64"}) {
+    std::vector<uint8_t> file = ReadFileBytes(FixturePath("signing", std::string(szName) + ".exe"));
+    ASSERT_FALSE(file.empty()) << szName;
+    std::string txt = FixturePath("signing", std::string(szName) + ".p7.txt");
+    std::vector<uint8_t> expected = HexBytes(DescriptionValue(txt, "image_digest"));
+    DigestKind nKind = expected.size() == 16 ? DIGEST_MD5 : DIGEST_SHA1;
+    ASSERT_EQ(expected.size(), static_cast<size_t>(nKind)) << szName;
+    uint32_t cb = static_cast<uint32_t>(file.size());
+    uint32_t T = LocateCertificateTable(file.data(), cb);
+    ASSERT_NE(T, 0u) << szName;
+    uint8_t got[20] = {};
+    ASSERT_TRUE(ComputePeImageDigest(file.data(), cb, T, nKind, got));
+    EXPECT_EQ(std::vector<uint8_t>(got, got + nKind), expected) << szName;
+  }
+}

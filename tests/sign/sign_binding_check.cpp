@@ -7,10 +7,19 @@
 //               binds, later calls do not bind again, each accepted verify
 //               call is closed, and unloading releases the context once;
 //   race        eight threads make the first call at once while the context
-//               request is slow: exactly one context is acquired.
-// sign_binding_check <Sign.dll> <incomplete|retry|race>
+//               request is slow: exactly one context is acquired;
+//   catalog     the system trust route's records, flags, member tag and
+//               clean-up: embedded check rejected, catalog found and
+//               accepted, the signer's common name delivered from the
+//               certificate given; no catalog; a missing file; and an
+//               accepted embedded check that consults no catalog.
+// In every mode each call must reach the stand-in with the records and
+// values the route is meant to pass.
+// sign_binding_check <Sign.dll> <incomplete|retry|race|catalog> [signer.der]
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,11 +42,20 @@ struct Answer {
   uint32_t dwStatus;
 };
 
+std::string g_strLastName;  // the 520 bytes of the last call's name buffer
+
 Answer Call(PFN_CHECK_FILE_SIGN pfn, const char* pszPath) {
   uint32_t dwStatus = 0xDEADBEEF;
-  char szSigner[SIGN_SIGNER_BYTES];
+  char szSigner[SIGN_SIGNER_BYTES] = {};
   int nResult = pfn(pszPath, szSigner, &dwStatus);
+  g_strLastName.assign(szSigner, sizeof szSigner);
   return {nResult, dwStatus};
+}
+
+bool NameIs(const char* pszName) {
+  std::string strExpected(pszName);
+  strExpected.resize(SIGN_SIGNER_BYTES, '\0');
+  return g_strLastName == strExpected;
 }
 
 bool Is(Answer a, int nResult, uint32_t dwStatus) {
@@ -48,7 +66,7 @@ bool Is(Answer a, int nResult, uint32_t dwStatus) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::printf("usage: %s <Sign.dll> <incomplete|retry|race>\n", argv[0]);
+    std::printf("usage: %s <Sign.dll> <incomplete|retry|race|catalog> [signer.der]\n", argv[0]);
     return 2;
   }
   std::string strMode = argv[2];
@@ -113,11 +131,41 @@ int main(int argc, char** argv) {
     for (Answer a : answers) bAllBound = bAllBound && Is(a, 0, 0);
     Expect(bAllBound, "every racing call found the binding made");
     Expect(state.nAcquire == 1, "exactly one context acquired", state.nAcquire);
+  } else if (strMode == "catalog" && argc > 3) {
+    std::ifstream in(argv[3], std::ios::binary);
+    static const std::vector<char> cert{std::istreambuf_iterator<char>(in), {}};
+    state.pbSignerCert = reinterpret_cast<const unsigned char*>(cert.data());
+    state.cbSignerCert = static_cast<unsigned long>(cert.size());
+    state.bCatalogRoute = 1;
+    const char* pszFile = argv[1];  // any file that exists
+    Expect(Is(Call(pfnCom, pszFile), 1, 0) && NameIs("TORVANE TEST SIGNER"),
+           "listed by a catalog: 1, status 0, the signer's name");
+    Expect(state.nCalcHash == 1 && state.nCatalogFound == 1, "hash computed, catalog found");
+    Expect(state.nVerify == 2 && state.nClose == 2, "rejected and accepted verify calls closed",
+           state.nClose);
+    Expect(state.nCatalogReleased == 1, "catalog released", state.nCatalogReleased);
+
+    state.bNoCatalog = 1;
+    Expect(Is(Call(pfnCom, pszFile), 0, 0), "no catalog: 0, status 0");
+    Expect(state.nCalcHash == 2 && state.nVerify == 3 && state.nClose == 3,
+           "one verify call, closed", state.nClose);
+    Expect(state.nCatalogReleased == 1, "nothing to release", state.nCatalogReleased);
+
+    Expect(Is(Call(pfnCom, pszMissing), 0, 0), "missing file: 0, status 0");
+    Expect(state.nCalcHash == 2 && state.nVerify == 4 && state.nClose == 4,
+           "no hash of a file that cannot be opened", state.nCalcHash);
+
+    state.bCatalogRoute = 0;
+    Expect(Is(Call(pfnCom, pszFile), 1, 0) && NameIs("TORVANE TEST SIGNER"),
+           "embedded check accepted: the signer's name");
+    Expect(state.nCalcHash == 2 && state.nVerify == 5 && state.nClose == 5,
+           "no catalog consulted", state.nCalcHash);
   } else {
     std::printf("unknown mode %s\n", strMode.c_str());
     return 2;
   }
 
+  Expect(!state.bRecordFault, state.bRecordFault ? state.szFirstFault : "records as meant");
   long nAcquired = state.nAcquire - (strMode == "retry" ? 1 : 0);
   FreeLibrary(hSign);
   Expect(state.nRelease == (nAcquired > 0 ? 1 : 0), "unload releases the context once",
