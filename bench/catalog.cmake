@@ -1,0 +1,7 @@
+# One catalog lookup against 2,000 generated catalogs, against a bare read.
+# POSIX only: the system directory is pointed at the generated folder.
+if(NOT WIN32)
+  tv_add_bench(catalog_bench
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/catalog_bench.cpp
+    LIBS sign_catalog sign_catalog_builder)
+endif()

@@ -1,0 +1,87 @@
+// The catalog search as CheckFileSign_Own reaches it: the real embedded
+// route first, then the real catalog route, through the export's body.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/ansi_text.h"
+#include "sign/api/export_core.h"
+#include "sign/api/sign.h"
+#include "sign/verify/catalog_builder.h"
+#include "sign/verify/catalog_search.h"
+#include "sign/verify/catalog_test_folder.h"
+#include "sign/verify/own_route.h"
+#include "sign/verify/pe_image_test_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Bound() { return 0; }
+int NotCalled(const Char16*, int*, Char16*, uint32_t) { return -1; }
+
+const SignRoutes ROUTES = {Bound, AnsiToUtf16, Utf16ToAnsi, VerifyEmbeddedSignature,
+                           CheckCatalogRoute, NotCalled};
+
+// An unsigned PE32 image of cbFile bytes (4D 5A 90 00, no certificate table).
+Bytes UnsignedImage(uint32_t cbFile) {
+  testpe::Layout layout;
+  layout.cbTable = 0;
+  layout.cbBody = 0;
+  Bytes image = testpe::Build(layout);
+  image.resize(cbFile, 0x33);
+  image[2] = 0x90;
+  image[3] = 0x00;
+  return image;
+}
+
+TEST(CatalogExportTest, ListedUnlistedAndBrokenTable) {
+  const fs::path folder = MakeScratchFolder("catexport");
+  const Bytes listed = UnsignedImage(2001);
+  const Bytes unlisted = UnsignedImage(2002);
+  Bytes tableNotAtEnd = UnsignedImage(2003);
+  testpe::Put32(tableNotAtEnd, 0x80 + 152, 1990);
+  testpe::Put32(tableNotAtEnd, 0x80 + 156, 5);
+  uint8_t pbListed[20];
+  ASSERT_EQ(ComputeCatalogDigest(listed.data(), uint32_t(listed.size()), pbListed), 1);
+
+  CatalogSpec spec;
+  spec.members.push_back({Bytes(pbListed, pbListed + 20)});
+  const fs::path catalog = SystemCatalogFolder() / "tv-export-test.cat";
+  WriteFileBytes(catalog, BuildCatalog(spec));
+  WriteFileBytes(folder / "listed.dll", listed);
+  WriteFileBytes(folder / "unlisted.dll", unlisted);
+  WriteFileBytes(folder / "table.dll", tableNotAtEnd);
+
+  struct {
+    const char* pszFile;
+    int nAnswer;
+    uint32_t dwStatus;
+    const char* pszName;  // null: the buffer stays as it was
+  } const rows[] = {
+      {"listed.dll", 1, SIGN_STATUS_CATALOG, "MICROSOFT CORPORATION"},
+      {"unlisted.dll", 0, 0, nullptr},  // the search answered "not in a catalog"
+      {"table.dll", 0, SIGN_STATUS_CATALOG | SIGN_STATUS_NOT_SIGNED, nullptr},
+  };
+  for (const auto& row : rows) {
+    const std::string path = (folder / row.pszFile).string();
+    char szSigner[520];
+    std::memset(szSigner, 0x7E, sizeof szSigner);
+    uint32_t dwStatus = 0xFFFFFFFF;
+    EXPECT_EQ(CheckFileSignOwn(ROUTES, path.c_str(), szSigner, &dwStatus), row.nAnswer)
+        << row.pszFile;
+    EXPECT_EQ(dwStatus, row.dwStatus) << row.pszFile;
+    char szExpected[520];
+    std::memset(szExpected, 0x7E, sizeof szExpected);
+    if (row.pszName != nullptr) {
+      std::memset(szExpected, 0, sizeof szExpected);
+      std::strcpy(szExpected, row.pszName);
+    }
+    EXPECT_EQ(std::memcmp(szSigner, szExpected, sizeof szSigner), 0) << row.pszFile;
+  }
+  fs::remove(catalog);
+  fs::remove_all(folder);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "sign/verify/catalog_builder.h"
+#include "sign/verify/catalog_search.h"
+
+namespace {
+
+// Distinct digests for distinct numbers; WANTED is the one looked up.
+Bytes DigestOf(uint32_t n) {
+  Bytes digest(20);
+  for (size_t i = 0; i < digest.size(); ++i) digest[i] = uint8_t(i * 7 + 1);
+  for (size_t i = 0; i < 4; ++i) digest[i] = uint8_t(n >> (8 * i));
+  return digest;
+}
+constexpr uint32_t WANTED = 0xFFFFFF;
+
+// Three members; the one at index nTarget carries the wanted digest.
+CatalogSpec ThreeMembers(int nTarget) {
+  CatalogSpec spec;
+  for (int i = 0; i < 3; ++i) {
+    CatalogMember member;
+    member.digest = i == nTarget ? DigestOf(WANTED) : DigestOf(uint32_t(i));
+    spec.members.push_back(member);
+  }
+  return spec;
+}
+
+int Lists(const Bytes& catalog, const Bytes& digest) {
+  // An exact-size heap copy, so a read past the end is caught by ASan.
+  auto pb = std::make_unique<uint8_t[]>(catalog.size());
+  std::copy(catalog.begin(), catalog.end(), pb.get());
+  return CatalogBytesListDigest(pb.get(), uint32_t(catalog.size()), digest.data());
+}
+
+struct WalkCase {
+  const char* pszName;
+  std::function<Bytes()> build;
+  int nExpected;
+};
+
+std::vector<WalkCase> WalkCases() {
+  const auto spec = [](int nTarget, std::function<void(CatalogSpec*)> edit) {
+    return [=] {
+      CatalogSpec s = ThreeMembers(nTarget);
+      edit(&s);
+      return BuildCatalog(s);
+    };
+  };
+  const auto none = [](CatalogSpec*) {};
+  return {
+      {"FirstMember", spec(0, none), 1},
+      {"MiddleMember", spec(1, none), 1},
+      {"LastMember", spec(2, none), 1},
+      {"NotListed", spec(-1, none), 0},
+      {"DigestDiffersInFirstByte", spec(1, [](CatalogSpec* s) { s->members[1].digest[0] ^= 1; }), 0},
+      {"DigestDiffersInLastByte", spec(1, [](CatalogSpec* s) { s->members[1].digest[19] ^= 0x80; }), 0},
+      {"OnlyMember", [] {
+         CatalogSpec s;
+         s.members.push_back({DigestOf(WANTED)});
+         return BuildCatalog(s);
+       }, 1},
+      {"NoSignerAfterTheList", spec(2, [](CatalogSpec* s) { s->cbSigner = 0; }), 1},
+      // Two- and three-byte lengths: 300 members and a large signer part.
+      {"LargeCatalogLastMember", [] {
+         CatalogSpec s;
+         for (uint32_t i = 0; i < 300; ++i) s.members.push_back({DigestOf(i)});
+         s.members.push_back({DigestOf(WANTED)});
+         s.cbSigner = 70000;
+         return BuildCatalog(s);
+       }, 1},
+      // Identifier of 128 bytes written with the length byte 0x80, which
+      // this reader takes as the length itself.
+      {"LengthByte80ReadAsLength", spec(2, [](CatalogSpec* s) { s->bListIdLength80 = true; }), 1},
+      {"MemberDigestIsSha256", spec(2, [](CatalogSpec* s) { s->members[2].digest.resize(32); }), 0},
+      // The first SHA-256 member ends the walk: a match after it is not seen.
+      {"Sha256MemberHidesLaterMatch", spec(2, [](CatalogSpec* s) {
+         s->members[0].digest = Bytes(32, 0x77);
+       }), 0},
+      {"DigestTooShort", spec(0, [](CatalogSpec* s) { s->members[0].digest.resize(16); }), 0},
+      {"ListWithVersion", spec(1, [](CatalogSpec* s) { s->bListVersion = true; }), 0},
+      {"ListWithSequenceNumber", spec(1, [](CatalogSpec* s) { s->bSequenceNumber = true; }), 0},
+      {"ListWithNextUpdate", spec(1, [](CatalogSpec* s) { s->bNextUpdate = true; }), 0},
+      {"OuterTypeIsData", spec(1, [](CatalogSpec* s) { s->bDataContentType = true; }), 0},
+      {"InnerTypeIsNotTrustList", spec(1, [](CatalogSpec* s) { s->bOtherListType = true; }), 0},
+      {"DigestWithoutDigestInfo", spec(1, [](CatalogSpec* s) { s->members[1].bFlatDigest = true; }), 0},
+      {"EmptyTrustedSubjects", spec(-1, [](CatalogSpec* s) { s->members.clear(); }), 0},
+      // A subject without indirect data ends the walk of the whole catalog.
+      {"SubjectWithoutIndirectDataHidesLaterMatch",
+       spec(2, [](CatalogSpec* s) { s->members[0].bIndirectData = false; }), 0},
+      {"MatchBeforeSubjectWithoutIndirectData",
+       spec(0, [](CatalogSpec* s) { s->members[1].bIndirectData = false; }), 1},
+      {"IndirectDataFirstAttribute",
+       spec(2, [](CatalogSpec* s) { s->members[2].bNameBeforeDigest = false; }), 1},
+      {"TrailingByteAfterContentInfo", [] {
+         Bytes b = BuildCatalog(ThreeMembers(1));
+         b.push_back(0);
+         return b;
+       }, 0},
+      {"OuterElementOneByteShort", [] {
+         Bytes b = BuildCatalog(ThreeMembers(1));
+         b.pop_back();
+         return b;
+       }, 0},
+      {"Empty", [] { return Bytes(); }, 0},
+  };
+}
+
+class CatalogWalkTest : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(CatalogWalkTest, AnswersAsExpected) {
+  const WalkCase& row = GetParam();
+  EXPECT_EQ(Lists(row.build(), DigestOf(WANTED)), row.nExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, CatalogWalkTest, ::testing::ValuesIn(WalkCases()),
+                         [](const auto& row) { return std::string(row.param.pszName); });
+
+// Every cut of a listing catalog lists nothing, and no cut reads past it.
+TEST(CatalogWalkBoundsTest, EveryTruncationListsNothing) {
+  const Bytes catalog = BuildCatalog(ThreeMembers(2));
+  ASSERT_EQ(Lists(catalog, DigestOf(WANTED)), 1);
+  for (size_t cb = 0; cb < catalog.size(); ++cb) {
+    Bytes cut(catalog.begin(), catalog.begin() + std::ptrdiff_t(cb));
+    ASSERT_EQ(Lists(cut, DigestOf(WANTED)), 0) << "cut at " << cb;
+  }
+}
+
+// Every byte changed to values that matter to the length rule stays in
+// bounds; a change inside the listed digest always unlists it.
+TEST(CatalogWalkBoundsTest, EveryByteChangedStaysInBounds) {
+  const Bytes catalog = BuildCatalog(ThreeMembers(2));
+  const Bytes wanted = DigestOf(WANTED);
+  // The listed digest is the last 20-byte run equal to it (the member tag
+  // before it holds the digest as text, not as bytes).
+  auto it = std::find_end(catalog.begin(), catalog.end(), wanted.begin(), wanted.end());
+  ASSERT_NE(it, catalog.end());
+  const size_t uDigest = size_t(it - catalog.begin());
+  for (size_t i = 0; i < catalog.size(); ++i) {
+    for (uint8_t bValue : {0x00, 0x30, 0x7F, 0x80, 0x81, 0x82, 0x83, 0xFF}) {
+      Bytes changed = catalog;
+      if (changed[i] == bValue) continue;
+      changed[i] = bValue;
+      const int bListed = Lists(changed, wanted);
+      if (i >= uDigest && i < uDigest + 20) {
+        ASSERT_EQ(bListed, 0) << "byte " << i;
+      }
+    }
+  }
+}
+
+TEST(CatalogWalkBoundsTest, NullBytesListNothing) {
+  EXPECT_EQ(CatalogBytesListDigest(nullptr, 0, DigestOf(WANTED).data()), 0);
+}
+
+}  // namespace
