@@ -110,6 +110,7 @@ int CheckCatalogRoute(const Char16* pszPath, int* pbFound) {
     case MAPPED_OPEN_FAILED:
       return SIGN_FILE_OPEN_FAILED;
     case MAPPED_TOO_LARGE:
+    case MAPPED_VIEW_FAILED:
       return SIGN_FILE_VIEW_FAILED;
     case MAPPED_FAILED:
       return SIGN_FILE_MAPPING_FAILED;
