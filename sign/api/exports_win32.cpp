@@ -1,0 +1,44 @@
+// Win32 only: the library's entry handler and its two exports.
+#include "platform/ansi_text.h"
+#include "platform/win32_api.h"
+#include "sign/api/export_core.h"
+#include "sign/api/sign.h"
+#include "sign/api/trust_binding.h"
+#include "sign/verify/own_route.h"
+#include "sign/verify/system_trust.h"
+
+namespace {
+
+constexpr SignRoutes kRoutes = {
+    EnsureTrustBinding,      AnsiToUtf16,       Utf16ToAnsi,
+    VerifyEmbeddedSignature, CheckCatalogRoute, VerifyWithSystemTrust,
+};
+
+}  // namespace
+
+// Nothing is bound at load. At unload the binding is released, but not when
+// the whole process is ending: other modules, "wintrust.dll" among them, may
+// already be gone by then, and the system reclaims everything anyway.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID pReserved) {
+  if (dwReason == DLL_PROCESS_DETACH && pReserved == nullptr) ReleaseTrustProvider();
+  return TRUE;
+}
+
+// No exception may leave an export: the callers are not C++.
+extern "C" int32_t SIGN_CALL CheckFileSign_Com(const char* pszPath, char* pszSigner,
+                                               uint32_t* pStatus) {
+  try {
+    return CheckFileSignCom(kRoutes, pszPath, pszSigner, pStatus);
+  } catch (...) {
+    return 0;
+  }
+}
+
+extern "C" int32_t SIGN_CALL CheckFileSign_Own(const char* pszPath, char* pszSigner,
+                                               uint32_t* pStatus) {
+  try {
+    return CheckFileSignOwn(kRoutes, pszPath, pszSigner, pStatus);
+  } catch (...) {
+    return 0;
+  }
+}
