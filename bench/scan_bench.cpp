@@ -218,9 +218,15 @@ int main(int argc, char** argv) {
   std::printf("scanner / floor:        %8.2f   (target >= 0.80)\n", dFloor / dScan);
   std::printf("scanner / read floor:   %8.2f\n", dTouch / dScan);
 
-  // Peak memory on a quarter of the tree and on all of it.
-  RunResult quarter = Run({scanner, "--json", root + "/part0"}, tmp);
-  std::printf("peak memory: %ld KiB on a quarter, %ld KiB on the whole tree\n", quarter.nPeakKb, scan.nPeakKb);
+  // Peak memory: a quarter of the tree, the same quarter walked four times
+  // (four times the files), and the whole tree. The peak belongs to the
+  // one file in view at a time (pages of a large mapped image), not to the
+  // number of files.
+  std::string part0 = root + "/part0";
+  RunResult quarter = Run({scanner, "--json", part0}, tmp);
+  RunResult quarter4 = Run({scanner, "--json", part0, part0, part0, part0}, tmp);
+  std::printf("peak memory: %ld KiB on a quarter, %ld KiB on it walked 4 times, %ld KiB on the whole tree\n",
+              quarter.nPeakKb, quarter4.nPeakKb, scan.nPeakKb);
 
   // clamscan with the same signatures.
   std::string ndb = WriteNdb(root + ".ndb");
