@@ -36,6 +36,7 @@ def check(cond, what):
 work = tempfile.mkdtemp(prefix="tv-sweep-")
 env = dict(os.environ, LANG="zh_CN.UTF-8")
 procs = []
+standin = None
 try:
     image = bytearray(open(target, "rb").read())
     start = image.find(b"\x5a" * 4096)
@@ -57,13 +58,24 @@ try:
     empty = os.path.join(work, "empty")
     os.makedirs(empty)
 
+    def start(exe, marker):
+        return subprocess.Popen([run_sh, exe, "Z:" + marker.replace("/", "\\")], env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def wait_ready(markers):
+        deadline = time.time() + 90
+        while time.time() < deadline and not all(os.path.exists(m) for m in markers):
+            time.sleep(0.1)
+
+    # A clean copy first: it brings up Wine's own processes, which then take
+    # the first places of the snapshot that the sweep passes over.
+    standin = subprocess.Popen([run_sh, target, "Z:" + os.path.join(work, "standin").replace("/", "\\")],
+                               env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_ready([os.path.join(work, "standin")])
     ready = [os.path.join(work, "ready%d" % i) for i in range(3)]
     for marker in ready:
-        procs.append(subprocess.Popen([run_sh, worm, "Z:" + marker.replace("/", "\\")], env=env,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-    deadline = time.time() + 90
-    while time.time() < deadline and not all(os.path.exists(m) for m in ready):
-        time.sleep(0.1)
+        procs.append(start(worm, marker))
+    wait_ready(ready)
     check(all(p.poll() is None for p in procs), "three instances running")
 
     t0 = time.time()
@@ -78,9 +90,10 @@ try:
     check(all(e["path"].lower().endswith("\\morvex_sample.exe") for e in rows), "rows name the image")
     check(events[-1]["found"] == 3, "nVirusFound rose by three: %r" % events[-1:])
 
+    deadline = time.time() + 15
     for p in procs:
         try:
-            p.wait(timeout=15)
+            p.wait(timeout=max(0.1, deadline - time.time()))
         except subprocess.TimeoutExpired:
             check(False, "an instance still runs")
     check(all(p.returncode is not None for p in procs), "all three ended")
@@ -93,7 +106,7 @@ try:
         texts = [l[20:].decode("gbk") for l in lines]
         check(texts == ["结束病毒进程:morvex_sample.exe"] * 3, "three log lines in GBK: %r" % texts)
 finally:
-    for p in procs:
+    for p in procs + ([standin] if standin else []):
         if p.poll() is None:
             p.kill()
     shutil.rmtree(work, ignore_errors=True)
