@@ -24,6 +24,8 @@ endif()
 
 if(TV_BUILD_TESTS)
   enable_testing()
+  # The TSan build builds only this: the tests labelled `threads`.
+  add_custom_target(tv_threads_tests)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
@@ -53,6 +55,9 @@ function(tv_add_gtest name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   add_test(NAME ${name} COMMAND ${name})
+  if("threads" IN_LIST T_LABELS)
+    add_dependencies(tv_threads_tests ${name})
+  endif()
   set_tests_properties(${name} PROPERTIES
     LABELS "${T_LABELS}"
     ENVIRONMENT "TV_SOURCE_DIR=${CMAKE_SOURCE_DIR};TV_BINARY_DIR=${CMAKE_BINARY_DIR}")

@@ -28,7 +28,14 @@ build_one() {
     *) echo "build.sh: unknown build '$1'" >&2; exit 2 ;;
   esac
   echo "build: $1"
-  cmake --build "build/$1" -j "$jobs"
+  local started=$SECONDS
+  if [ "$1" = tsan ]; then
+    # ThreadSanitizer is for the scan threads: only their tests are built.
+    cmake --build "build/$1" -j "$jobs" --target tv_threads_tests
+  else
+    cmake --build "build/$1" -j "$jobs"
+  fi
+  echo "build: $1 took $((SECONDS - started)) s"
 }
 
 targets=("$@")

@@ -13,7 +13,9 @@ failed=()
 run() {  # name, command...
   local name=$1; shift
   echo "=== $name"
+  local started=$SECONDS
   if ! "$@"; then failed+=("$name"); fi
+  echo "=== $name took $((SECONDS - started)) s"
 }
 
 ctest_in() {  # build dir, extra ctest arguments...
