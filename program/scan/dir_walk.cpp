@@ -1,0 +1,89 @@
+#include "program/scan/dir_walk.h"
+
+#include "platform/dir_search.h"
+#include "program/scan/scan_session.h"
+
+namespace {
+
+String16 UpperAscii(String16 str) {
+  for (Char16& c : str) {
+    if (c >= u'a' && c <= u'z') c = static_cast<Char16>(c - u'a' + u'A');
+  }
+  return str;
+}
+
+// The last nTail of the first nHead characters (fewer when the path is
+// shorter), in ASCII upper case.
+String16 HeadTail(const String16& str, size_t nHead, size_t nTail) {
+  String16 strHead = str.substr(0, nHead);
+  if (strHead.size() > nTail) strHead.erase(0, strHead.size() - nTail);
+  return UpperAscii(strHead);
+}
+
+// The path of the folder to list: <path><sep>*.*, or <path>*.* when it ends
+// with the separator already.
+String16 FolderPattern(const String16& strPath) {
+  String16 strPattern = strPath;
+  if (strPattern.empty() || strPattern.back() != PATH_SEPARATOR) strPattern += PATH_SEPARATOR;
+  strPattern += u"*.*";
+  return strPattern;
+}
+
+}  // namespace
+
+bool IsSkippedFile(const String16& strFullPath) {
+  if (HeadTail(strFullPath, 11, 8) == u"RECYCLER") return true;
+  if (HeadTail(strFullPath, 15, 12) == u"$RECYCLE.BIN") return true;
+  return strFullPath.find(u"virusbak") != String16::npos;
+}
+
+String16 FormatDetectionText(const String16& strPath) {
+  return u"发现病毒文件：" + strPath;
+}
+
+void ScanPath(CScanSession& session, String16 strPath) {
+  // A failed attribute read has every bit set, so a missing or empty path
+  // is listed as a folder (and an empty one lists the root folder).
+  String16 strPattern = (GetPathAttributes(strPath.c_str()) & ATTRIBUTE_DIRECTORY) != 0
+                            ? FolderPattern(strPath)
+                            : strPath;
+  if (strPattern.size() >= SEARCH_PATTERN_MAX) return;  // also what ends every descent
+  DirSearch search;
+  if (!search.Start(strPattern)) return;
+
+  ScanState& state = session.State();
+  CScanHost& host = session.Host();
+  do {
+    if (!session.AtBoundary()) return;
+    String16 strFull = search.FullPath();
+    if (!session.ApplyOnDialog([&] { host.SetCurrentItemText(strFull.c_str()); })) return;
+
+    if (search.IsDirectory()) {
+      if (search.IsDots()) continue;
+      if (!session.ApplyOnDialog([&] { host.UpdateCounters(); })) return;
+      ScanPath(session, strFull);
+      continue;
+    }
+    if (IsSkippedFile(strFull)) continue;
+
+    // Counted before the test, whether or not the file can be opened.
+    const String16& strName = search.Name();
+    bool bRunning = session.Apply([&] {
+      state.strItemPath.clear();
+      state.strItemName.clear();
+      state.nFilesScanned.fetch_add(1);
+      state.strItemName = strName;
+      state.strItemPath = strFull;
+    });
+    if (!bRunning) return;
+    if (session.CheckAndCount(strFull.c_str()) == 1) {
+      String16 strText = FormatDetectionText(strFull);
+      bool bReported = session.ApplyOnDialog([&] {
+        state.hLog.WriteLine(strText.c_str());
+        host.AddDetectionRow(strName.c_str(), strFull.c_str());
+      });
+      if (!bReported) return;
+    }
+    if (!session.ApplyOnDialog([&] { host.UpdateCounters(); })) return;
+  } while (search.Next());
+}

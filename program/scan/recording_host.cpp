@@ -1,0 +1,49 @@
+#include "program/scan/recording_host.h"
+
+#include <utility>
+
+namespace {
+
+std::string Utf8(const Char16* psz) { return String16ToUtf8(psz == nullptr ? u"" : psz); }
+
+}  // namespace
+
+std::vector<std::string> CRecordingHost::Calls() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_calls;
+}
+
+void CRecordingHost::Record(std::string strLine) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_calls.push_back(std::move(strLine));
+}
+
+void CRecordingHost::SetStatusText(const Char16* pszText) { Record("status " + Utf8(pszText)); }
+
+void CRecordingHost::UpdateCounters() {
+  Record("counters " + String16ToUtf8(FormatCountersText(m_state)));
+}
+
+void CRecordingHost::SetCurrentItemText(const Char16* pszText) { Record("item " + Utf8(pszText)); }
+
+int CRecordingHost::AddDetectionRow(const Char16* pszName, const Char16* pszPath) {
+  Record("row " + Utf8(pszName) + " | " + Utf8(pszPath));
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_nRows++;
+}
+
+void CRecordingHost::SetButtonText(int nId, const Char16* pszText) {
+  Record("button " + std::to_string(nId) + " " + Utf8(pszText));
+}
+
+void CRecordingHost::EnableButton(int nId, BOOL bEnable) {
+  Record("enable " + std::to_string(nId) + " " + std::to_string(bEnable));
+}
+
+void CRecordingHost::ShowSummaryBox(const Char16* pszText, const Char16* pszCaption) {
+  Record("summary " + Utf8(pszText) + " | " + Utf8(pszCaption));
+}
+
+void CRecordingHost::CallOnDialogThread(void (*pfnWork)(void*), void* pContext) {
+  pfnWork(pContext);
+}

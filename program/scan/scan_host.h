@@ -1,0 +1,72 @@
+// What the scan needs from the dialog it reports to.
+//
+// The dialog implements this class. The scan thread reaches the dialog only
+// through it: the four reporting calls, the few button changes at a scan's
+// end, the summary box, and the three members that say what to walk.
+//
+// Threads. The dialog's windows and its three path members belong to the
+// dialog's thread. The scan thread never touches them directly: it hands a
+// piece of work to CallOnDialogThread, which runs it on the dialog's thread
+// and returns when it has run (the dialog does this with a sent message).
+// Every member function below except CallOnDialogThread is therefore called
+// by the scan on the dialog's thread, and may be called there by the
+// dialog's own handlers as well. None of them may wait for the scan thread.
+//
+// Stop. A piece of work handed over by a scan checks, on the dialog's
+// thread and under the scan's lock, that its scan has not been stopped
+// (scan_control.h). A work item that arrives after the stop does nothing.
+// So the dialog needs no check of its own: once StopScanThread has
+// returned, nothing of the stopped scan reaches these calls.
+//
+// Hosts without a second thread (the console scanner, tests) run the work
+// in CallOnDialogThread at once, on the calling thread.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/bool32.h"
+#include "platform/text16.h"
+
+// Room of the dialog's path buffer, in UTF-16 characters with the NUL.
+constexpr int SCAN_PATH_CHARS = 1300;
+
+// Controls the scan thread changes at a scan's end (dialog template 102).
+constexpr int IDC_SCAN_START = 1003;  // start/stop button
+constexpr int IDC_SCAN_PAUSE = 1009;  // pause/continue button
+
+class CScanHost {
+ public:
+  // What the next scan walks (written by drop and browse on the dialog's
+  // thread; read and cleared by the scan thread on the dialog's thread).
+  BOOL m_bDropPath = FALSE;
+  BOOL m_bBrowsePath = FALSE;
+  Char16 m_szScanPath[SCAN_PATH_CHARS] = {};
+
+  // The four reporting calls. Texts are copied during the call.
+  // Status line (control 1010) shows the text.
+  virtual void SetStatusText(const Char16* pszText) = 0;
+  // Counters line (control 1011) shows FormatCountersText() of ScanState.
+  virtual void UpdateCounters() = 0;
+  // Current-item line (control 1006) shows the text.
+  virtual void SetCurrentItemText(const Char16* pszText) = 0;
+  // Appends a row (display name, "Trojan.Morvex.Gen", full path) to the
+  // results list; answers the new row's index.
+  virtual int AddDetectionRow(const Char16* pszName, const Char16* pszPath) = 0;
+
+  // End of a scan: button captions and states, and the summary box (owned
+  // by the dialog, one OK button, no icon; returns when it is closed).
+  virtual void SetButtonText(int nId, const Char16* pszText) = 0;
+  virtual void EnableButton(int nId, BOOL bEnable) = 0;
+  virtual void ShowSummaryBox(const Char16* pszText, const Char16* pszCaption) = 0;
+
+  // Runs pfnWork(pContext) on the dialog's thread and returns when it has
+  // run. Called from the scan thread; from the dialog's thread itself it is
+  // a plain call. When the dialog is gone the work may be dropped.
+  virtual void CallOnDialogThread(void (*pfnWork)(void* pContext), void* pContext) = 0;
+
+ protected:
+  CScanHost() = default;
+  ~CScanHost() = default;
+  CScanHost(const CScanHost&) = delete;
+  CScanHost& operator=(const CScanHost&) = delete;
+};

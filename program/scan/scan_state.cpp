@@ -1,0 +1,24 @@
+#include "program/scan/scan_state.h"
+
+#include <string>
+
+ScanState g_scanState;
+
+namespace {
+
+void AppendNumber(String16& str, int32_t n) {
+  for (char c : std::to_string(n)) str += static_cast<Char16>(c);
+}
+
+}  // namespace
+
+String16 FormatCountersText(const ScanState& state) {
+  String16 str = u"扫描";
+  AppendNumber(str, state.nFilesScanned.load());
+  str += u"个文件.发现";
+  AppendNumber(str, state.nVirusFound.load());
+  str += u"个病毒.删除";
+  AppendNumber(str, state.nDeleted.load());
+  str += u"个病毒";
+  return str;
+}
