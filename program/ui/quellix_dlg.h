@@ -4,9 +4,10 @@
 // through a sent message (CallOnDialogThread).
 #pragma once
 
+#include "platform/win32_api.h"
+
 #include <shellapi.h>
 
-#include "platform/win32_api.h"
 #include "program/res/resource.h"
 #include "program/scan/scan_host.h"
 #include "program/ui/cdialog.h"
