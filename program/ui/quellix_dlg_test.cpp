@@ -531,27 +531,34 @@ TEST(Dialog, CancelledBrowseLeavesWhatWaitsToBeScanned) {
 }
 
 TEST(Dialog, BrowsedFolderShowsWithTrailingBackslashAndIsScannedOnce) {
+  // The folder dialog opens on the desktop folder; a worm image there shows
+  // that the browsed folder is what the next start walks.
+  wchar_t szDesktop[MAX_PATH] = {};
+  ASSERT_EQ(::SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, szDesktop), S_OK);
+  fs::path worm = fs::path(szDesktop) / "e_worm.exe";
+  fs::copy_file(g_pTrees->small / "a_worm.exe", worm, fs::copy_options::overwrite_existing);
+
   DialogRun dlg;
   ::PostMessageW(dlg.Dlg(), WM_COMMAND, MAKEWPARAM(IDC_BTN_BROWSE, BN_CLICKED),
                  reinterpret_cast<LPARAM>(dlg.Item(IDC_BTN_BROWSE)));
   HWND hBrowse = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (hBrowse = dlg.FindOwnWindow(dlg.Dlg(), L"")) != nullptr; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the folder tree fills in
-  std::wstring strFolder = g_pTrees->small.wstring();
-  ::SendMessageW(hBrowse, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(strFolder.c_str()));
   ::PostMessageW(hBrowse, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hBrowse); }));
-  EXPECT_EQ(dlg.Text(IDC_EDIT_PATH), strFolder + L"\\");
+  std::wstring strFolder = std::wstring(szDesktop) + L"\\";
+  EXPECT_EQ(dlg.Text(IDC_EDIT_PATH), strFolder);
 
   dlg.Click(IDC_BTN_START);
   std::wstring strSummary = dlg.TakeSummary();
-  EXPECT_TRUE(std::regex_match(strSummary, std::wregex(L"完成！共扫描文件\\d+个，发现病毒4个。")));
-  EXPECT_EQ(PathsOf(dlg.Rows()), g_pTrees->smallWorms);
+  EXPECT_TRUE(std::regex_match(strSummary, std::wregex(L"完成！共扫描文件\\d+个，发现病毒1个。")));
+  EXPECT_EQ(PathsOf(dlg.Rows()), std::set<std::wstring>{worm.wstring()});
   // The browsed folder has been walked; the next start covers the computer.
   dlg.Click(IDC_BTN_START);
   EXPECT_TRUE(WaitFor([&] { return StartsWith(dlg.Text(IDC_STATIC_ITEM), L"C:\\"); }));
   dlg.Click(IDC_BTN_START);
-  EXPECT_EQ(dlg.Text(IDC_EDIT_PATH), strFolder + L"\\");
+  EXPECT_EQ(dlg.Text(IDC_EDIT_PATH), strFolder);
+  fs::remove(worm);
 }
 
 }  // namespace
