@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "program/detect/test_pe_image.h"
@@ -25,6 +26,8 @@ TestImage Worm(std::function<void(TestImageLayout&)> fnLayout) {
   image.PlaceSignature(0, 0);
   return image;
 }
+
+void PrintTo(const ImageCase& c, std::ostream* pOut) { *pOut << c.strName; }
 
 const ImageCase IMAGE_CASES[] = {
     {"Worm", [] { return Worm([](TestImageLayout&) {}); }, 1},

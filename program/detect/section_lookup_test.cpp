@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct LookupCase {
 // Sections: {VirtualSize, VirtualAddress, SizeOfRawData, PointerToRawData}.
 const TestSection TEXT = {0x1001, 0x1000, 0x800, 0x400};
 const TestSection DATA = {0x200, 0x3000, 0x400, 0xC00};
+
+void PrintTo(const LookupCase& c, std::ostream* pOut) { *pOut << c.strName; }
 
 const LookupCase LOOKUP_CASES[] = {
     // The conversion measures the virtual size rounded up to the alignment.

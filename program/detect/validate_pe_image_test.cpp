@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "program/detect/test_pe_image.h"
@@ -21,6 +22,8 @@ void TableAtEnd(TestImageLayout& layout, size_t cb, int nSections) {
   layout.wOptionalSize = static_cast<uint16_t>(cb - 0x40 - 24);
   layout.nSectionsField = nSections;
 }
+
+void PrintTo(const ValidateCase& c, std::ostream* pOut) { *pOut << c.strName; }
 
 const ValidateCase VALIDATE_CASES[] = {
     {"DefaultImage", [](TestImageLayout&) {}, true},

@@ -1,0 +1,76 @@
+// Temporary folder trees for the scan's tests: made fresh per test, removed
+// afterwards; paths in the form the walk reports them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/dir_search.h"
+#include "platform/text16.h"
+#include "program/scan/console/sample_image.h"
+
+class CTestTree {
+ public:
+  CTestTree() {
+    std::random_device rd;
+    m_root = std::filesystem::temp_directory_path() /
+             ("tv-scan-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+    std::filesystem::create_directories(m_root);
+    // The walk reports absolute paths with links resolved as the system
+    // names them; take the canonical form so the tests compare like with like.
+    m_root = std::filesystem::canonical(m_root);
+  }
+  ~CTestTree() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_root, ec);
+  }
+  CTestTree(const CTestTree&) = delete;
+  CTestTree& operator=(const CTestTree&) = delete;
+
+  // Path of a relative name ("a/b.exe") in the walk's form.
+  String16 Path(const std::string& strRelative = "") const {
+    String16 str = Root16();
+    for (char c : strRelative) str += c == '/' ? PATH_SEPARATOR : static_cast<Char16>(c);
+    return str;
+  }
+  // The root folder with a trailing separator.
+  String16 Root16() const {
+    String16 str = Native16(m_root);
+    if (str.back() != PATH_SEPARATOR) str += PATH_SEPARATOR;
+    return str;
+  }
+  std::string Utf8(const std::string& strRelative = "") const { return String16ToUtf8(Path(strRelative)); }
+
+  void Folder(const std::string& strRelative) { std::filesystem::create_directories(m_root / strRelative); }
+  void File(const std::string& strRelative, const std::vector<uint8_t>& bytes) {
+    auto path = m_root / strRelative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  void Worm(const std::string& strRelative, int nSignature = 5) {
+    File(strRelative, BuildSampleImage(nSignature));
+  }
+  void Clean(const std::string& strRelative) { File(strRelative, BuildSampleImage(-1)); }
+  const std::filesystem::path& Root() const { return m_root; }
+
+  static String16 Native16(const std::filesystem::path& path) {
+    if constexpr (sizeof(std::filesystem::path::value_type) == 2) {
+      const auto& native = path.native();
+      return String16(reinterpret_cast<const Char16*>(native.data()), native.size());
+    } else {
+      return Utf8ToString16(std::string(reinterpret_cast<const char*>(path.native().data()),
+                                        path.native().size()));
+    }
+  }
+
+ private:
+  std::filesystem::path m_root;
+};
+
+inline std::string U8(const String16& str) { return String16ToUtf8(str); }
