@@ -21,6 +21,12 @@ for n in 1 2 3; do
   cp "$fake_worm" "$c/worms/w$n.exe"
   python3 "$here/make_tree.py" patch "$c/worms/w$n.exe"
 done
+# The sweep passes over the snapshot's first five entries (the system's own
+# processes on Windows). A clean stand-in started first brings up Wine's
+# service processes, so the fake worms come after them.
+cp "$fake_worm" "$c/filler.exe"
+"$WINE" 'C:\filler.exe' >/dev/null 2>&1 &
+sleep 2
 for n in 1 2 3; do
   "$WINE" "C:\\worms\\w$n.exe" >/dev/null 2>&1 &
   pids+=($!)
