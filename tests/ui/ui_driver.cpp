@@ -3,6 +3,7 @@
 //
 //   ui_driver scan     click Start, wait for the summary box, print its text
 //                      and close it, print the counters line and the rows
+//   ui_driver select   click Select all
 //   ui_driver remove   select all, delete, print the counters line and rows
 //   ui_driver close    close the dialog
 // Exit status 0 when the steps could be taken, 1 otherwise.
@@ -122,6 +123,8 @@ int wmain(int argc, wchar_t** argv) {
     WaitFor([&] { return !::IsWindow(hBox); }, 10000);
     PrintLines(hDlg);
     PrintRows(hDlg);
+  } else if (strCommand == L"select") {
+    Click(hDlg, 1016);
   } else if (strCommand == L"remove") {
     Click(hDlg, 1016);
     Click(hDlg, 1012);
