@@ -117,6 +117,7 @@ class DialogRun {
     m_thread = std::thread([this] {
       m_dwThreadId = ::GetCurrentThreadId();
       CQuellixDlg dlg;
+      m_pDlg = &dlg;
       m_nResult = dlg.DoModal();
       m_bEnded = true;
     });
@@ -258,6 +259,9 @@ class DialogRun {
   HWND m_hDlg = nullptr;
   std::atomic<bool> m_bEnded{false};
   INT_PTR m_nResult = 0;
+
+ public:
+  std::atomic<CQuellixDlg*> m_pDlg{nullptr};
 };
 
 // "扫描N个文件.发现V个病毒.删除D个病毒" as its three numbers.
@@ -559,6 +563,38 @@ TEST(Dialog, BrowsedFolderShowsWithTrailingBackslashAndIsScannedOnce) {
   dlg.Click(IDC_BTN_START);
   EXPECT_EQ(dlg.Text(IDC_EDIT_PATH), strFolder);
   fs::remove(worm);
+}
+
+// The scan rate through the dialog, for bench/ui_scan_rate.sh (not a test:
+// it asserts only that the scan ran to its end).
+TEST(Dialog, DISABLED_ScanRate) {
+  const char* pszTree = getenv("TV_UI_BENCH_TREE");
+  ASSERT_NE(pszTree, nullptr);
+  DialogRun dlg;
+  auto start = Clock::now();
+  dlg.Drop({fs::path(pszTree)});
+  HWND hBox = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (hBox = dlg.SummaryBox()) != nullptr; }, 600000));
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  int nFiles = 0, nViruses = 0, nDeleted = 0;
+  ASSERT_TRUE(ParseCounters(dlg.Text(IDC_STATIC_COUNTERS), nFiles, nViruses, nDeleted));
+  printf("dialog: %d files in %.3f s = %.0f files/s (%d detections)\n", nFiles, seconds, nFiles / seconds, nViruses);
+  ::PostMessageW(hBox, WM_COMMAND, IDOK, 0);
+}
+
+// The bare cost of one call into the dialog's thread from another thread,
+// for bench/ui_scan_rate.sh.
+TEST(Dialog, DISABLED_RoundTrip) {
+  DialogRun dlg;
+  const int nCalls = 2000;
+  int nRan = 0;
+  auto start = Clock::now();
+  for (int i = 0; i < nCalls; ++i) {
+    dlg.m_pDlg.load()->CallOnDialogThread([](void* p) { ++*static_cast<int*>(p); }, &nRan);
+  }
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ASSERT_EQ(nRan, nCalls);
+  printf("round trip: %.1f us per call\n", seconds * 1e6 / nCalls);
 }
 
 }  // namespace

@@ -71,10 +71,12 @@ def small(root):
 def big(root, count):
     worms = [worm_image(i) for i in range(11)]
     clean = b'c' * 64
-    for n in range(count):
-        folder, index = divmod(n, 100)
-        data = worms[folder % 11] if index == 50 else clean
-        write(os.path.join(root, 'd%03d' % folder, 'f%02d.bin' % index), data)
+    for folder in range((count + 99) // 100):
+        path = os.path.join(root, 'd%03d' % folder)
+        os.makedirs(path, exist_ok=True)
+        for index in range(min(100, count - folder * 100)):
+            with open(os.path.join(path, 'f%02d.bin' % index), 'wb') as f:
+                f.write(worms[folder % 11] if index == 50 else clean)
 
 
 def patch(exe):
