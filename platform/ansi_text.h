@@ -6,8 +6,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
-#include <string_view>
 
 #include "platform/text16.h"
 
@@ -20,8 +18,3 @@ bool AnsiToUtf16(const char* psz, Char16* pszOut, size_t cchOut);
 // fit in cbOut or cch is 0. Unmappable characters take the code page's
 // default character.
 size_t Utf16ToAnsi(const Char16* pch, size_t cch, char* pbOut, size_t cbOut);
-
-// UTF-16 to the system's ANSI code page (Win32: CP_ACP; POSIX: the
-// character set of the current LC_CTYPE locale). A character the code page
-// lacks becomes its default replacement character ('?' on POSIX).
-std::string String16ToAnsi(std::u16string_view text);

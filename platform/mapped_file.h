@@ -40,5 +40,5 @@ class MappedFile {
   const uint8_t* m_pbView = nullptr;
   uint64_t m_cbFile = 0;
   intptr_t m_hFile = -1;     // Win32 file handle or POSIX descriptor
-  intptr_t m_hMapping = 0;   // Win32 mapping handle (unused on POSIX)
+  [[maybe_unused]] intptr_t m_hMapping = 0;  // Win32 mapping handle (none on POSIX)
 };

@@ -21,10 +21,14 @@ ctest_in() {  # build dir, extra ctest arguments...
   ctest --test-dir "build/$dir" --output-on-failure --timeout 900 "$@"
 }
 
+# Options for the sanitizer builds; programs without a sanitizer ignore them.
+export ASAN_OPTIONS=detect_leaks=1:allow_user_segv_handler=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
 run native ctest_in linux -j2
-run asan+ubsan env ASAN_OPTIONS=detect_leaks=1:allow_user_segv_handler=1 \
-  UBSAN_OPTIONS=print_stacktrace=1 ctest_in asan -j2
-run tsan env TSAN_OPTIONS=halt_on_error=1 ctest_in tsan -L threads
+run asan+ubsan ctest_in asan -j2
+run tsan ctest_in tsan -L threads
 run fuzz ctest_in fuzz -j2
 
 # One fresh Wine prefix for this run, removed afterwards. Tests that need a

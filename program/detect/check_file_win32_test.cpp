@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/win32_api.h"
 #include "program/detect/test_pe_image.h"
@@ -13,7 +14,7 @@
 // not stand in the way.
 TEST(CheckFileWin32, FileOpenForWritingIsNotExamined) {
   std::filesystem::path path = std::filesystem::temp_directory_path() / "tv_detect_shared";
-  const std::vector<uint8_t>& bytes = WormImage(0x9000, 0).Bytes();
+  std::vector<uint8_t> bytes = WormImage(0x9000, 0).Bytes();
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   const wchar_t* pszPath = path.c_str();

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/code_page_text.h"
 #include "platform/clock.h"
 #include "program/detect/check_file.h"
 #include "program/scan/recording_host.h"
@@ -53,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, SkipRuleTest, testing::ValuesIn(SKIP_ROWS),
 
 // ---- Recorded walks over real trees ---------------------------------------
 
+// The lines of the one log in a folder, without their stamps, as UTF-8.
 std::vector<std::string> ReadLogLines(const std::filesystem::path& folder) {
   std::vector<std::string> lines;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -73,6 +75,11 @@ std::vector<std::string> ReadLogLines(const std::filesystem::path& folder) {
   return lines;
 }
 
+// The detection line's text as the log holds it (the ANSI code page).
+std::string LogText(const std::string& strPathUtf8) {
+  return String16ToCodePage(FormatDetectionText(Utf8ToString16(strPathUtf8)));
+}
+
 // A scan over one temporary tree, recording the dialog calls and the log.
 class WalkFixture : public testing::Test {
  protected:
@@ -86,6 +93,7 @@ class WalkFixture : public testing::Test {
     m_state.hLog.Open(CTestTree::Native16(m_logFolder) + PATH_SEPARATOR, GetUtcDateTime());
     CScanSession session(m_state, m_host, m_state.control.BeginScan(), CheckFile);
     ScanPath(session, strPath);
+    m_state.hLog.Close();
     return m_host.Calls();
   }
 
@@ -177,7 +185,7 @@ TEST_F(WalkFixture, ReportsEveryEntryAndEachDetectionAsLogLineRowCounters) {
   m_tree.Worm("sub/deep/worm.dll", 2);
   m_tree.Worm("sub/virusbak/kept.exe", 2);   // passed over
   m_tree.Worm("sub/x_virusbak.exe", 2);      // passed over
-  m_tree.Worm("sub/VirusBak/tested.exe", 0); // tested: the rule keeps case
+  m_tree.Worm("case/VirusBak/tested.exe", 0); // tested: the rule keeps case
   m_tree.File("sub/empty.bin", {});
 
   auto calls = Walk(m_tree.Path("sub/.."));  // also: the walk's paths are absolute and folded
@@ -202,10 +210,13 @@ TEST_F(WalkFixture, ReportsEveryEntryAndEachDetectionAsLogLineRowCounters) {
       {root + "sub" + sep + "virusbak" + sep + ".", KIND_DOTS},
       {root + "sub" + sep + "virusbak" + sep + "..", KIND_DOTS},
       {root + "sub" + sep + "virusbak" + sep + "kept.exe", KIND_SKIPPED},
-      {root + "sub" + sep + "VirusBak", KIND_FOLDER},
-      {root + "sub" + sep + "VirusBak" + sep + ".", KIND_DOTS},
-      {root + "sub" + sep + "VirusBak" + sep + "..", KIND_DOTS},
-      {root + "sub" + sep + "VirusBak" + sep + "tested.exe", KIND_WORM},
+      {root + "case", KIND_FOLDER},
+      {root + "case" + sep + ".", KIND_DOTS},
+      {root + "case" + sep + "..", KIND_DOTS},
+      {root + "case" + sep + "VirusBak", KIND_FOLDER},
+      {root + "case" + sep + "VirusBak" + sep + ".", KIND_DOTS},
+      {root + "case" + sep + "VirusBak" + sep + "..", KIND_DOTS},
+      {root + "case" + sep + "VirusBak" + sep + "tested.exe", KIND_WORM},
   };
   CheckWalk(calls, kinds);
   EXPECT_EQ(m_state.nFilesScanned.load(), 6);
@@ -214,7 +225,7 @@ TEST_F(WalkFixture, ReportsEveryEntryAndEachDetectionAsLogLineRowCounters) {
   // One log line per detection, in the order of the rows.
   std::vector<std::string> rows;
   for (const auto& call : calls) {
-    if (call.rfind("row ", 0) == 0) rows.push_back("发现病毒文件：" + call.substr(call.find(" | ") + 3));
+    if (call.rfind("row ", 0) == 0) rows.push_back(LogText(call.substr(call.find(" | ") + 3)));
   }
   EXPECT_EQ(ReadLogLines(m_logFolder), rows);
   // The walk changes nothing.
@@ -227,7 +238,7 @@ TEST_F(WalkFixture, SingleFilePathTestsThatFileOnce) {
   std::string path = m_tree.Utf8("one.exe");
   EXPECT_EQ(calls, (std::vector<std::string>{"item " + path, "row one.exe | " + path,
                                              "counters 扫描1个文件.发现1个病毒.删除0个病毒"}));
-  EXPECT_EQ(ReadLogLines(m_logFolder), std::vector<std::string>{"发现病毒文件：" + path});
+  EXPECT_EQ(ReadLogLines(m_logFolder), std::vector<std::string>{LogText(path)});
 }
 
 TEST_F(WalkFixture, MissingPathYieldsNothing) {

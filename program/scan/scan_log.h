@@ -25,6 +25,13 @@ class CScanLog {
     return m_file.IsOpen();
   }
 
+  // The program keeps its log open to the end; tests close it to read it
+  // (only write sharing is offered while it is open).
+  void Close() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_file.Close();
+  }
+
   // One line stamped with the local time now. A null text writes nothing.
   void WriteLine(const Char16* pszText);
   void WriteLine(const Char16* pszText, const DateTime& local);

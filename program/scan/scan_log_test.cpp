@@ -70,6 +70,7 @@ TEST(ScanLog, LinesOfTwoThreadsNeverInterleave) {
   std::thread t2(writer, strB);
   t1.join();
   t2.join();
+  log.Close();
   std::string all = ReadAll(tree.Root() / "AntiVirusLog_2017_05_14_00_30_05.txt");
   std::string lineA = "2017_05_14_08_31_00 " + std::string(3000, 'a') + "\r\n";
   std::string lineB = "2017_05_14_08_31_00 " + std::string(3000, 'b') + "\r\n";

@@ -1,0 +1,76 @@
+// One X.509 certificate of an Authenticode signature, read in place.
+//
+// Not a general X.509 decoder: the certificate is walked forward along the
+// one layout of a version 1 or version 3 RSA certificate, keeping only what
+// the signer and chain checks need. Every field is a span into the caller's
+// bytes (pb null when absent); nothing is copied. Checked: the tags and
+// order of the fields read, an RSA key of two INTEGERs in a BIT STRING with
+// no unused bits, the layout of the key identifier extensions. Not checked:
+// algorithm identifiers of the key, validity, unique identifiers, other
+// extensions, and whether the outer signature fields read at all (when they
+// do not, the certificate simply carries no signature: nSignatureDigest 0,
+// pbSignature null).
+#pragma once
+
+#include <cstdint>
+
+#include "sign/pkcs7/der_reader.h"
+#include "sign/pkcs7/digest_kind.h"
+
+struct CertificateRecord {
+  const uint8_t* pbModulus = nullptr;  // INTEGER content without its first byte
+  uint32_t cbModulus = 0;
+  const uint8_t* pbExponent = nullptr;
+  uint32_t cbExponent = 0;
+  const uint8_t* pbIssuerCN = nullptr;
+  uint32_t cbIssuerCN = 0;
+  uint32_t dwIssuerCNTag = 0;          // meaningful only while pbIssuerCN is set
+  const uint8_t* pbSubjectCN = nullptr;
+  uint32_t cbSubjectCN = 0;
+  uint32_t dwSubjectCNTag = 0;
+  const uint8_t* pbAuthorityKeyId = nullptr;
+  uint32_t cbAuthorityKeyId = 0;
+  const uint8_t* pbAuthoritySerial = nullptr;
+  uint32_t cbAuthoritySerial = 0;
+  const uint8_t* pbSubjectKeyId = nullptr;
+  uint32_t cbSubjectKeyId = 0;
+  const uint8_t* pbSerialNumber = nullptr;
+  uint32_t cbSerialNumber = 0;
+  const uint8_t* pbEncoded = nullptr;   // the whole certificate, tag to end
+  uint32_t cbEncoded = 0;
+  const uint8_t* pbIssuerName = nullptr;  // content octets of the issuer Name
+  uint32_t cbIssuerName = 0;
+  const uint8_t* pbToBeSigned = nullptr;  // the whole tbsCertificate, tag to end
+  uint32_t cbToBeSigned = 0;
+  DigestKind nSignatureDigest = DIGEST_NONE;
+  const uint8_t* pbSignature = nullptr;  // BIT STRING content after the unused-bits byte
+  uint32_t cbSignature = 0;
+};
+
+// Reads the certificate element at pbPos, every element lying before pbEnd.
+// On success fills *pRecord (starting from an empty record) and sets
+// *ppbNext to the first byte after the certificate.
+bool ParseCertificate(const uint8_t* pbPos, const uint8_t* pbEnd,
+                      CertificateRecord* pRecord, const uint8_t** ppbNext);
+
+// Walks the content of a Name (pbName, cbName) for the first relative
+// distinguished name whose first attribute is a commonName. Gives its value
+// span and string tag, or leaves *ppbCN null when the Name has none. Fails
+// when an RDN is not SET { SEQUENCE { OID ... } } or an element leaves pbEnd.
+bool FindCommonName(const uint8_t* pbName, uint32_t cbName, const uint8_t* pbEnd,
+                    const uint8_t** ppbCN, uint32_t* pcbCN, uint32_t* pdwTag);
+
+// Reads the extensions element (context tag 3, already read) for the
+// authority and subject key identifiers and sets their spans in *pRecord.
+// Fails on a malformed extension list and on a key identifier extension
+// marked critical.
+bool ReadKeyIdentifiers(const DerElement& extensions, const uint8_t* pbEnd,
+                        CertificateRecord* pRecord);
+
+// The RSA key of a subjectPublicKeyInfo: reads the SEQUENCE at pbPos and
+// sets *ppbNext to the first byte after the public exponent (where a
+// certificate's optional fields follow).
+bool ReadRsaPublicKey(const uint8_t* pbPos, const uint8_t* pbEnd,
+                      const uint8_t** ppbModulus, uint32_t* pcbModulus,
+                      const uint8_t** ppbExponent, uint32_t* pcbExponent,
+                      const uint8_t** ppbNext);

@@ -1,0 +1,307 @@
+#include "sign/pkcs7/certificate.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "sign/pkcs7/der_builder_test.h"
+
+namespace {
+
+Bytes SpanBytes(const uint8_t* pb, uint32_t cb) { return pb ? Bytes(pb, pb + cb) : Bytes(); }
+Bytes Text(const char* sz) { return Bytes(sz, sz + std::char_traits<char>::length(sz)); }
+
+TEST(ParseCertificate, ReadsEveryFieldOfAVersion3Certificate) {
+  const CertificateParts parts;
+  const Bytes der = parts.Build();
+  const uint8_t* pbEnd = der.data() + der.size();
+  CertificateRecord record;
+  const uint8_t* pbNext = nullptr;
+  ASSERT_TRUE(ParseCertificate(der.data(), pbEnd, &record, &pbNext));
+
+  EXPECT_EQ(pbNext, pbEnd);
+  EXPECT_EQ(record.pbEncoded, der.data());
+  EXPECT_EQ(record.cbEncoded, der.size());
+  const Bytes tbs = parts.Tbs();
+  EXPECT_EQ(SpanBytes(record.pbToBeSigned, record.cbToBeSigned), tbs);
+  EXPECT_EQ(record.pbToBeSigned, der.data() + 4);  // after 30 82 xx xx
+  EXPECT_EQ(SpanBytes(record.pbSerialNumber, record.cbSerialNumber), Bytes({0x01, 0x23, 0x45}));
+  EXPECT_EQ(SpanBytes(record.pbIssuerName, record.cbIssuerName),
+            Rdn(OID_COMMON_NAME, 0x13, "Test Issuer"));
+  EXPECT_EQ(SpanBytes(record.pbIssuerCN, record.cbIssuerCN), Text("Test Issuer"));
+  EXPECT_EQ(record.dwIssuerCNTag, 0x13u);
+  // The subject's first RDN is an organisation; the common name follows.
+  EXPECT_EQ(SpanBytes(record.pbSubjectCN, record.cbSubjectCN), Text("Test Subject"));
+  EXPECT_EQ(record.dwSubjectCNTag, 0x0Cu);
+  EXPECT_EQ(SpanBytes(record.pbModulus, record.cbModulus), Filled(128, 0xC5));
+  EXPECT_EQ(SpanBytes(record.pbExponent, record.cbExponent), Bytes({0x01, 0x00, 0x01}));
+  EXPECT_EQ(SpanBytes(record.pbSubjectKeyId, record.cbSubjectKeyId), Filled(20, 0x5C));
+  EXPECT_EQ(SpanBytes(record.pbAuthorityKeyId, record.cbAuthorityKeyId), Filled(20, 0xA4));
+  EXPECT_EQ(SpanBytes(record.pbAuthoritySerial, record.cbAuthoritySerial), Bytes({0x7E, 0x57}));
+  EXPECT_EQ(record.nSignatureDigest, DIGEST_SHA1);
+  EXPECT_EQ(SpanBytes(record.pbSignature, record.cbSignature), Filled(128, 0x51));
+}
+
+struct CertificateRow {
+  const char* szName;
+  std::function<void(CertificateParts&)> change;
+  bool bParses;
+  std::function<void(const CertificateRecord&)> check;  // when it parses
+};
+
+void NoCheck(const CertificateRecord&) {}
+
+Bytes Extensions(std::initializer_list<Bytes> list) { return Tlv(0xA3, Tlv(0x30, Cat(list))); }
+
+const CertificateRow kCertificateRows[] = {
+    {"version1_without_version_field", [](CertificateParts& p) { p.version.clear(); }, true,
+     [](const CertificateRecord& r) {
+       EXPECT_EQ(SpanBytes(r.pbSerialNumber, r.cbSerialNumber), Bytes({0x01, 0x23, 0x45}));
+     }},
+    {"modulus_of_129_bytes_loses_its_first_byte_whatever_it_is",
+     [](CertificateParts& p) { p.modulus = Int(Cat({{0x7F}, Filled(128, 0xC5)})); }, true,
+     [](const CertificateRecord& r) {
+       EXPECT_EQ(r.cbModulus, 128u);
+       EXPECT_EQ(SpanBytes(r.pbModulus, r.cbModulus), Filled(128, 0xC5));
+     }},
+    {"modulus_of_one_byte_is_empty", [](CertificateParts& p) { p.modulus = Int({0x00}); }, true,
+     [](const CertificateRecord& r) {
+       EXPECT_NE(r.pbModulus, nullptr);
+       EXPECT_EQ(r.cbModulus, 0u);
+     }},
+    {"empty_modulus_fails", [](CertificateParts& p) { p.modulus = Tlv(0x02, {}); }, false, NoCheck},
+    {"key_with_unused_bits_fails", [](CertificateParts& p) { p.bKeyUnusedBits = 1; }, false,
+     NoCheck},
+    {"key_not_a_bit_string_fails",
+     [](CertificateParts& p) { p.keyAlgorithm = Cat({AlgorithmId(OID_RSA), Octets({0x00})}); },
+     false, NoCheck},
+    {"serial_missing_fails", [](CertificateParts& p) { p.serial.clear(); }, false, NoCheck},
+    {"issuer_not_a_sequence_fails", [](CertificateParts& p) { p.issuer = Set({}); }, false,
+     NoCheck},
+    {"unique_identifier_hides_the_extensions",
+     [](CertificateParts& p) { p.afterKey = Tlv(0x81, {0x00, 0x42}); }, true,
+     [](const CertificateRecord& r) {
+       EXPECT_EQ(r.pbSubjectKeyId, nullptr);
+       EXPECT_EQ(r.pbAuthorityKeyId, nullptr);
+       EXPECT_EQ(r.pbAuthoritySerial, nullptr);
+       EXPECT_EQ(r.nSignatureDigest, DIGEST_SHA1);
+     }},
+    {"no_extensions", [](CertificateParts& p) { p.extensions.clear(); }, true,
+     [](const CertificateRecord& r) {
+       EXPECT_EQ(r.pbSubjectKeyId, nullptr);
+       EXPECT_EQ(r.pbAuthorityKeyId, nullptr);
+     }},
+    {"empty_extension_list", [](CertificateParts& p) { p.extensions = Extensions({}); }, true,
+     [](const CertificateRecord& r) { EXPECT_EQ(r.pbSubjectKeyId, nullptr); }},
+    {"critical_subject_key_id_fails",
+     [](CertificateParts& p) {
+       p.extensions = Extensions({Extension(OID_SUBJECT_KEY_ID, Octets(Filled(20, 1)), true)});
+     },
+     false, NoCheck},
+    {"critical_authority_key_id_fails",
+     [](CertificateParts& p) {
+       p.extensions = Extensions(
+           {Extension(OID_AUTHORITY_KEY_ID, Seq({Tlv(0x80, Filled(20, 1))}), true)});
+     },
+     false, NoCheck},
+    {"critical_other_extension_is_skipped",
+     [](CertificateParts& p) {
+       p.extensions = Extensions({Extension(OID_BASIC_CONSTRAINTS, Seq({}), true),
+                                  Extension(OID_SUBJECT_KEY_ID, Octets({0x11}))});
+     },
+     true,
+     [](const CertificateRecord& r) {
+       EXPECT_EQ(SpanBytes(r.pbSubjectKeyId, r.cbSubjectKeyId), Bytes({0x11}));
+     }},
+    {"old_authority_key_id_identifier",
+     [](CertificateParts& p) {
+       p.extensions = Extensions(
+           {Extension(OID_AUTHORITY_KEY_ID_OLD, Seq({Tlv(0x82, {0x09}), Tlv(0x80, {0x0A})}))});
+     },
+     true,
+     [](const CertificateRecord& r) {
+       EXPECT_EQ(SpanBytes(r.pbAuthorityKeyId, r.cbAuthorityKeyId), Bytes({0x0A}));
+       EXPECT_EQ(SpanBytes(r.pbAuthoritySerial, r.cbAuthoritySerial), Bytes({0x09}));
+     }},
+    {"later_identifiers_replace_earlier_ones",
+     [](CertificateParts& p) {
+       p.extensions = Extensions({
+           Extension(OID_SUBJECT_KEY_ID, Octets({0x01})),
+           Extension(OID_AUTHORITY_KEY_ID, Seq({Tlv(0x80, {0x02}), Tlv(0x82, {0x03})})),
+           Extension(OID_SUBJECT_KEY_ID, Octets({0x04})),
+           Extension(OID_AUTHORITY_KEY_ID_OLD, Seq({Tlv(0x80, {0x05})})),
+       });
+     },
+     true,
+     [](const CertificateRecord& r) {
+       EXPECT_EQ(SpanBytes(r.pbSubjectKeyId, r.cbSubjectKeyId), Bytes({0x04}));
+       EXPECT_EQ(SpanBytes(r.pbAuthorityKeyId, r.cbAuthorityKeyId), Bytes({0x05}));
+       EXPECT_EQ(r.pbAuthoritySerial, nullptr);  // the later extension had none
+     }},
+    {"extension_not_a_sequence_fails",
+     [](CertificateParts& p) { p.extensions = Extensions({Oid(OID_SUBJECT_KEY_ID)}); }, false,
+     NoCheck},
+    {"extension_without_identifier_fails",
+     [](CertificateParts& p) { p.extensions = Extensions({Seq({Octets({0x01})})}); }, false,
+     NoCheck},
+    {"extensions_without_sequence_fail",
+     [](CertificateParts& p) { p.extensions = Tlv(0xA3, Octets({})); }, false, NoCheck},
+    {"subject_key_id_not_nested_octets_fails",
+     [](CertificateParts& p) {
+       p.extensions = Extensions({Extension(OID_SUBJECT_KEY_ID, Filled(20, 0x5C))});
+     },
+     false, NoCheck},
+    {"authority_key_id_not_a_sequence_fails",
+     [](CertificateParts& p) {
+       p.extensions = Extensions({Extension(OID_AUTHORITY_KEY_ID, Octets(Filled(20, 1)))});
+     },
+     false, NoCheck},
+    {"md5_signed", [](CertificateParts& p) { p.outerAlgorithm = AlgorithmId(OID_MD5_WITH_RSA); },
+     true, [](const CertificateRecord& r) { EXPECT_EQ(r.nSignatureDigest, DIGEST_MD5); }},
+    {"other_signature_algorithm_keeps_the_signature",
+     [](CertificateParts& p) { p.outerAlgorithm = AlgorithmId(OID_SHA256_WITH_RSA); }, true,
+     [](const CertificateRecord& r) {
+       EXPECT_EQ(r.nSignatureDigest, DIGEST_NONE);
+       EXPECT_EQ(SpanBytes(r.pbSignature, r.cbSignature), Filled(128, 0x51));
+     }},
+    {"signature_with_unused_bits_is_no_signature",
+     [](CertificateParts& p) { p.signatureValue = Tlv(0x03, {0x01, 0x51}); }, true,
+     [](const CertificateRecord& r) {
+       EXPECT_EQ(r.nSignatureDigest, DIGEST_NONE);
+       EXPECT_EQ(r.pbSignature, nullptr);
+     }},
+    {"empty_signature_bit_string_is_no_signature",
+     [](CertificateParts& p) { p.signatureValue = Tlv(0x03, {}); }, true,
+     [](const CertificateRecord& r) {
+       EXPECT_EQ(r.pbSignature, nullptr);
+       EXPECT_EQ(r.cbSignature, 0u);
+     }},
+    {"signature_algorithm_without_identifier_is_no_signature",
+     [](CertificateParts& p) { p.outerAlgorithm = Seq({Null()}); }, true,
+     [](const CertificateRecord& r) {
+       EXPECT_EQ(r.nSignatureDigest, DIGEST_NONE);
+       EXPECT_EQ(r.pbSignature, nullptr);
+     }},
+    {"no_outer_signature_at_all",
+     [](CertificateParts& p) {
+       p.outerAlgorithm.clear();
+       p.signatureValue.clear();
+     },
+     true,
+     [](const CertificateRecord& r) {
+       EXPECT_EQ(r.nSignatureDigest, DIGEST_NONE);
+       EXPECT_EQ(r.pbSignature, nullptr);
+     }},
+    {"subject_without_common_name", [](CertificateParts& p) {
+       p.subject = Seq({Rdn(OID_ORGANIZATION, 0x0C, "Org")});
+     }, true, [](const CertificateRecord& r) {
+       EXPECT_EQ(r.pbSubjectCN, nullptr);
+       EXPECT_NE(r.pbIssuerCN, nullptr);
+     }},
+    {"empty_subject", [](CertificateParts& p) { p.subject = Seq({}); }, true,
+     [](const CertificateRecord& r) { EXPECT_EQ(r.pbSubjectCN, nullptr); }},
+    {"common_name_behind_another_first_attribute_is_hidden",
+     [](CertificateParts& p) {
+       p.subject = Seq({Set({Seq({Oid(OID_ORGANIZATION), Tlv(0x0C, Text("Org"))}),
+                             Seq({Oid(OID_COMMON_NAME), Tlv(0x0C, Text("Hidden"))})})});
+     },
+     true, [](const CertificateRecord& r) { EXPECT_EQ(r.pbSubjectCN, nullptr); }},
+    {"first_of_two_common_names",
+     [](CertificateParts& p) {
+       p.subject = Seq({Rdn(OID_COMMON_NAME, 0x1E, "First"), Rdn(OID_COMMON_NAME, 0x0C, "Second")});
+     },
+     true,
+     [](const CertificateRecord& r) {
+       EXPECT_EQ(SpanBytes(r.pbSubjectCN, r.cbSubjectCN), Text("First"));
+       EXPECT_EQ(r.dwSubjectCNTag, 0x1Eu);
+     }},
+    {"common_name_of_any_string_type",
+     [](CertificateParts& p) { p.issuer = Seq({Rdn(OID_COMMON_NAME, 0x16, "ia5")}); }, true,
+     [](const CertificateRecord& r) {
+       EXPECT_EQ(r.dwIssuerCNTag, 0x16u);
+       EXPECT_EQ(SpanBytes(r.pbIssuerCN, r.cbIssuerCN), Text("ia5"));
+     }},
+    {"rdn_not_a_set_fails",
+     [](CertificateParts& p) { p.subject = Seq({Seq({Seq({Oid(OID_COMMON_NAME), Null()})})}); },
+     false, NoCheck},
+    {"attribute_not_a_sequence_fails",
+     [](CertificateParts& p) { p.subject = Seq({Set({Oid(OID_COMMON_NAME)})}); }, false,
+     NoCheck},
+    {"attribute_without_identifier_fails",
+     [](CertificateParts& p) { p.subject = Seq({Set({Seq({Null()})})}); }, false, NoCheck},
+};
+
+class ParseCertificateRows : public testing::TestWithParam<CertificateRow> {};
+
+TEST_P(ParseCertificateRows, ParsesOrFailsAsListed) {
+  CertificateParts parts;
+  GetParam().change(parts);
+  const Bytes der = parts.Build();
+  const uint8_t* pbEnd = der.data() + der.size();
+  CertificateRecord record;
+  record.pbModulus = der.data();  // a failure must leave an empty record
+  const uint8_t* pbNext = nullptr;
+  const bool bOk = ParseCertificate(der.data(), pbEnd, &record, &pbNext);
+  ASSERT_EQ(bOk, GetParam().bParses);
+  if (bOk) {
+    EXPECT_EQ(pbNext, pbEnd);
+    GetParam().check(record);
+  } else {
+    EXPECT_EQ(record.pbModulus, nullptr);
+    EXPECT_EQ(record.pbEncoded, nullptr);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Certificates, ParseCertificateRows, testing::ValuesIn(kCertificateRows),
+                         [](const auto& row) { return std::string(row.param.szName); });
+
+TEST(ParseCertificate, EveryShorterBoundFailsAndTheExactOneParses) {
+  const Bytes der = CertificateParts{}.Build();
+  CertificateRecord record;
+  const uint8_t* pbNext = nullptr;
+  for (size_t cb = 0; cb < der.size(); ++cb) {
+    // A copy of exactly cb bytes, so a read past the bound is caught by ASan.
+    const Bytes cut(der.begin(), der.begin() + static_cast<std::ptrdiff_t>(cb));
+    EXPECT_FALSE(ParseCertificate(cut.data(), cut.data() + cut.size(), &record, &pbNext)) << cb;
+  }
+  EXPECT_TRUE(ParseCertificate(der.data(), der.data() + der.size(), &record, &pbNext));
+}
+
+TEST(ParseCertificate, LengthsAreCheckedAgainstTheBoundOnly) {
+  // The certificate's own length claims to end right after the
+  // tbsCertificate; the signature that follows still lies before E and is
+  // read, and the next certificate would start where the element says.
+  const CertificateParts parts;
+  const Bytes tbs = parts.Tbs();
+  const Bytes tail = Cat({parts.outerAlgorithm, parts.signatureValue});
+  const Bytes der = Cat({Tlv(0x30, tbs), tail});
+  CertificateRecord record;
+  const uint8_t* pbNext = nullptr;
+  ASSERT_TRUE(ParseCertificate(der.data(), der.data() + der.size(), &record, &pbNext));
+  EXPECT_EQ(record.nSignatureDigest, DIGEST_SHA1);
+  EXPECT_EQ(SpanBytes(record.pbSignature, record.cbSignature), Filled(128, 0x51));
+  EXPECT_EQ(pbNext, der.data() + der.size() - tail.size());
+}
+
+TEST(FindCommonName, StaysInsideItsBounds) {
+  const Bytes name = Rdn(OID_COMMON_NAME, 0x13, "x");
+  const uint8_t* pbCN = nullptr;
+  uint32_t cbCN = 0, dwTag = 0;
+  const uint8_t* pbEnd = name.data() + name.size();
+  ASSERT_TRUE(FindCommonName(name.data(), static_cast<uint32_t>(name.size()), pbEnd, &pbCN,
+                             &cbCN, &dwTag));
+  EXPECT_EQ(pbCN, pbEnd - 1);
+  // A Name said to run past E, a missing Name and the value cut off by E.
+  EXPECT_FALSE(FindCommonName(name.data(), static_cast<uint32_t>(name.size()) + 1, pbEnd, &pbCN,
+                              &cbCN, &dwTag));
+  EXPECT_FALSE(FindCommonName(nullptr, 0, pbEnd, &pbCN, &cbCN, &dwTag));
+  EXPECT_FALSE(FindCommonName(name.data(), static_cast<uint32_t>(name.size()) - 1, pbEnd - 1,
+                              &pbCN, &cbCN, &dwTag));
+  EXPECT_EQ(pbCN, nullptr);
+  // An empty Name has no common name and is no failure.
+  EXPECT_TRUE(FindCommonName(name.data(), 0, pbEnd, &pbCN, &cbCN, &dwTag));
+  EXPECT_EQ(pbCN, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// Reading DER elements out of untrusted bytes.
+//
+// Tags are single bytes (no high-tag-number form). The length byte b after
+// the tag reads as follows: 0x81, 0x82 and 0x83 are followed by one, two or
+// three big-endian length bytes; every other value, 0x80 and 0x84..0xFF
+// included, is the length itself. There is no indefinite length and no
+// length above 0xFFFFFF. These rules are what the signatures we read were
+// written against; keep them even where plain DER would refuse.
+//
+// An element is accepted when its tag, its length bytes and its whole
+// content lie before the bound E handed in (the end of the certificate-table
+// entry). Elements are checked against E only, never against the end of an
+// element that contains them. Nothing read here can leave [pbPos, E).
+#pragma once
+
+#include <cstdint>
+
+struct DerElement {
+  uint8_t bTag = 0;
+  const uint8_t* pbContent = nullptr;  // first content byte
+  uint32_t cbContent = 0;
+  const uint8_t* pbNext = nullptr;     // first byte after the element
+};
+
+// Reads the element whose tag byte is at pbPos. Fails (and leaves *pElement
+// untouched) when the element does not lie wholly in [pbPos, pbEnd), or when
+// pbPos is null or past pbEnd.
+bool ReadElement(const uint8_t* pbPos, const uint8_t* pbEnd, DerElement* pElement);
+
+// A position inside [start, E) that moves forward only by successful reads.
+// Every read answers whether it succeeded; a failed read moves nothing.
+class DerCursor {
+ public:
+  DerCursor() = default;
+  // An invalid pair (null, or pbPos past pbEnd) gives a cursor on which
+  // every read fails.
+  DerCursor(const uint8_t* pbPos, const uint8_t* pbEnd);
+
+  const uint8_t* Pos() const { return m_pbPos; }
+  const uint8_t* End() const { return m_pbEnd; }
+  // True while the cursor stands before pbLimit (and before E).
+  bool Before(const uint8_t* pbLimit) const;
+
+  // The byte at the cursor, without moving; fails at E.
+  bool PeekTag(uint8_t* pbTag) const;
+  // Reads any element and moves past it.
+  bool ReadAny(DerElement* pElement);
+  // Reads an element that must carry bTag and moves past it ("skipped whole").
+  bool Skip(uint8_t bTag, DerElement* pElement = nullptr);
+  // Reads an element that must carry bTag and moves to its first content
+  // byte ("entered").
+  bool Enter(uint8_t bTag, DerElement* pElement = nullptr);
+  // Moves past cb bytes that must equal pbExpected exactly.
+  bool ExpectBytes(const uint8_t* pbExpected, uint32_t cb);
+
+ private:
+  const uint8_t* m_pbPos = nullptr;
+  const uint8_t* m_pbEnd = nullptr;
+};

@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""The process sweep under Wine: three running instances of a small program
+whose image carries a code signature at its file offset are all ended,
+reported and logged.
+
+usage: sweep_test.py SWEEP_TARGET_EXE SCANNER_EXE RUN_SH
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+target, scanner, run_sh = sys.argv[1:4]
+
+# Two of the worm's code signatures (file offset, bytes); the test writes
+# whichever fits inside the program's filler block.
+SIGNATURES = [
+    (0x8255, "890D74F870008D4C2418FF15B4A040003BEB740955E88415000083C4048B3D78"
+             "F870006A18E886170000897804895814894604895E0C89008B460483C4048940"),
+    (0xE000, "E833DB895DFC6A02FF15F8F3400059830DD4A04100FF830DD8A04100FFFF15A4"
+             "F340008B0DC0A041008908FF15A8F340008B0DBCA041008908A1ACF340008B00"),
+]
+
+failures = []
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+work = tempfile.mkdtemp(prefix="tv-sweep-")
+env = dict(os.environ, LANG="zh_CN.UTF-8")
+procs = []
+try:
+    image = bytearray(open(target, "rb").read())
+    start = image.find(b"\x5a" * 4096)
+    end = start
+    while end < len(image) and image[end] == 0x5A:
+        end += 1
+    placed = False
+    for offset, hexbytes in SIGNATURES:
+        if start >= 0 and start <= offset and offset + 64 <= end:
+            image[offset:offset + 64] = bytes.fromhex(hexbytes)
+            placed = True
+            break
+    check(placed, "a signature fits in the filler block (%#x..%#x)" % (start, end))
+    worm = os.path.join(work, "morvex_sample.exe")
+    open(worm, "wb").write(image)
+    bindir = os.path.join(work, "bin")
+    os.makedirs(bindir)
+    shutil.copy(scanner, bindir)  # the log goes beside the scanner
+    empty = os.path.join(work, "empty")
+    os.makedirs(empty)
+
+    ready = [os.path.join(work, "ready%d" % i) for i in range(3)]
+    for marker in ready:
+        procs.append(subprocess.Popen([run_sh, worm, "Z:" + marker.replace("/", "\\")], env=env,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+    deadline = time.time() + 90
+    while time.time() < deadline and not all(os.path.exists(m) for m in ready):
+        time.sleep(0.1)
+    check(all(p.poll() is None for p in procs), "three instances running")
+
+    t0 = time.time()
+    out = subprocess.run([run_sh, os.path.join(bindir, os.path.basename(scanner)),
+                          "--sweep", "--log", "--json", "Z:" + empty.replace("/", "\\")],
+                         env=env, capture_output=True, timeout=120)
+    print("scanner took %.1f s" % (time.time() - t0))
+    check(out.returncode == 1, "scanner exit 1 (got %d)" % out.returncode)
+    events = [json.loads(l) for l in out.stdout.splitlines()]
+    rows = [e for e in events if e["event"] == "detection"]
+    check(len(rows) == 3, "three rows: %r" % rows)
+    check(all(e["path"].lower().endswith("\\morvex_sample.exe") for e in rows), "rows name the image")
+    check(events[-1]["found"] == 3, "nVirusFound rose by three: %r" % events[-1:])
+
+    for p in procs:
+        try:
+            p.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            check(False, "an instance still runs")
+    check(all(p.returncode is not None for p in procs), "all three ended")
+    print("instances ended after %.1f s" % (time.time() - t0))
+
+    logs = [f for f in os.listdir(bindir) if f.startswith("AntiVirusLog_")]
+    check(len(logs) == 1, "one log beside the scanner: %r" % logs)
+    if logs:
+        lines = open(os.path.join(bindir, logs[0]), "rb").read().split(b"\r\n")[:-1]
+        texts = [l[20:].decode("gbk") for l in lines]
+        check(texts == ["结束病毒进程:morvex_sample.exe"] * 3, "three log lines in GBK: %r" % texts)
+finally:
+    for p in procs:
+        if p.poll() is None:
+            p.kill()
+    shutil.rmtree(work, ignore_errors=True)
+
+print("sweep test:", "FAILED" if failures else "passed")
+sys.exit(1 if failures else 0)

@@ -1,0 +1,45 @@
+# Sign.dll as outside programs see it: the x64 build runs it under Wine,
+# the native build inspects the shipped x86 image.
+if(WIN32 AND TV_BUILD_TESTS AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+  add_executable(sign_dll_check ${CMAKE_CURRENT_SOURCE_DIR}/sign/sign_dll_check.cpp)
+  target_link_libraries(sign_dll_check PRIVATE tv_platform crypt32)
+  add_dependencies(sign_dll_check Sign tv_signing_fixtures)
+  add_test(NAME sign_dll_wine
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/sign/wine_check.sh $<TARGET_FILE:Sign>
+            $<TARGET_FILE:sign_dll_check> ${CMAKE_BINARY_DIR}/fixtures/signing)
+  set_tests_properties(sign_dll_wine PROPERTIES LABELS wine TIMEOUT 300)
+endif()
+
+if(NOT WIN32 AND TV_BUILD_TESTS AND NOT TV_SANITIZE)
+  # The deliverables come from the x86 and x64 builds (scripts/build.sh).
+  foreach(arch x86 x64)
+    add_test(NAME sign_dll_inspect_${arch}
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/sign/inspect_dll.sh ${arch}
+              ${CMAKE_SOURCE_DIR}/dist/${arch}/Sign.dll)
+    set_tests_properties(sign_dll_inspect_${arch} PROPERTIES LABELS inspect)
+  endforeach()
+endif()
+
+# Binding, retry, release, the racing first call and the system trust
+# route's use of the provider, against stand-ins for "wintrust.dll" (one of
+# them missing an entry point).
+if(WIN32 AND TV_BUILD_TESTS AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+  foreach(variant complete incomplete)
+    add_library(fake_wintrust_${variant} SHARED ${CMAKE_CURRENT_SOURCE_DIR}/sign/fake_wintrust.cpp)
+    set_target_properties(fake_wintrust_${variant} PROPERTIES
+      PREFIX "" OUTPUT_NAME wintrust
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fake_wintrust_${variant}
+      ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fake_wintrust_${variant})
+    target_link_libraries(fake_wintrust_${variant} PRIVATE crypt32)
+  endforeach()
+  target_compile_definitions(fake_wintrust_incomplete PRIVATE FAKE_WITHOUT_CERT_FROM_CHAIN)
+
+  add_executable(sign_binding_check ${CMAKE_CURRENT_SOURCE_DIR}/sign/sign_binding_check.cpp)
+  add_dependencies(sign_binding_check Sign fake_wintrust_complete fake_wintrust_incomplete
+                   tv_signing_fixtures)
+  add_test(NAME sign_dll_binding
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/sign/binding_check.sh $<TARGET_FILE:Sign>
+            $<TARGET_FILE:sign_binding_check> $<TARGET_FILE:fake_wintrust_complete>
+            $<TARGET_FILE:fake_wintrust_incomplete> ${CMAKE_BINARY_DIR}/fixtures/signing)
+  set_tests_properties(sign_dll_binding PROPERTIES LABELS wine TIMEOUT 300)
+endif()
