@@ -30,8 +30,9 @@ scanned=$(sed -n 's/.*"event":"summary","scanned":\([0-9]*\).*/\1/p' <<<"$out")
 console_rate=$(python3 -c "print(round($scanned / (($t2 - $t1) - ($t1 - $t0))))")
 echo "console: $scanned files in $(python3 -c "print(round(($t2 - $t1) - ($t1 - $t0), 3))") s = $console_rate files/s"
 
-dialog_line=$(TV_UI_TREES='C:\bench' TV_UI_BENCH_TREE='C:\bench\big' "$WINE" 'C:\bench\quellix_dlg_test.exe' \
-  --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_ScanRate:*DISABLED_RoundTrip' 2>&1 | tr -d '\r' | tee >(cat >&2) | grep -E '^(dialog|round trip):')
-echo "$dialog_line"
-dialog_rate=$(grep "^dialog:" <<<"$dialog_line" | sed -n 's/.*= \([0-9]*\) files\/s.*/\1/p' <<<"$dialog_line")
+TV_UI_TREES='C:\bench' TV_UI_BENCH_TREE='C:\bench\big' "$WINE" 'C:\bench\quellix_dlg_test.exe' \
+  --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_ScanRate:*DISABLED_RoundTrip' \
+  >"$tv_session_dir/dialog.txt" 2>&1 || true
+grep -aE '^(dialog|round trip):' "$tv_session_dir/dialog.txt" | tr -d '\r' || { cat "$tv_session_dir/dialog.txt"; exit 1; }
+dialog_rate=$(tr -d '\r' <"$tv_session_dir/dialog.txt" | sed -n 's/^dialog: .*= \([0-9]*\) files\/s.*/\1/p')
 python3 -c "print('dialog / console: %.2f (target >= 0.5)' % ($dialog_rate / $console_rate))"
