@@ -576,9 +576,12 @@ TEST(Dialog, DISABLED_ScanRate) {
   HWND hBox = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (hBox = dlg.SummaryBox()) != nullptr; }, 600000));
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  int nFiles = 0, nViruses = 0, nDeleted = 0;
-  ASSERT_TRUE(ParseCounters(dlg.Text(IDC_STATIC_COUNTERS), nFiles, nViruses, nDeleted));
-  printf("dialog: %d files in %.3f s = %.0f files/s (%d detections)\n", nFiles, seconds, nFiles / seconds, nViruses);
+  std::wstring strSummary = WindowText(::GetDlgItem(hBox, 0xFFFF));
+  std::wsmatch m;
+  ASSERT_TRUE(std::regex_match(strSummary, m, std::wregex(L"完成！共扫描文件(\\d+)个，发现病毒(\\d+)个。")));
+  int nFiles = std::stoi(m[1].str());
+  printf("dialog: %d files in %.3f s = %.0f files/s (%d detections)\n", nFiles, seconds, nFiles / seconds,
+         std::stoi(m[2].str()));
   ::PostMessageW(hBox, WM_COMMAND, IDOK, 0);
 }
 
