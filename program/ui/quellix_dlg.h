@@ -1,0 +1,73 @@
+// The main dialog: what to scan, the scan buttons, the three text lines and
+// the results list. It is also the host the scan thread reports to: the
+// reporting calls run on the dialog's thread, reached from the scan thread
+// through a sent message (CallOnDialogThread).
+#pragma once
+
+#include "platform/win32_api.h"
+
+#include <shellapi.h>
+
+#include "program/res/resource.h"
+#include "program/scan/scan_host.h"
+#include "program/ui/cdialog.h"
+#include "program/ui/cstring.h"
+#include "program/ui/cwnd.h"
+
+// Sent by CallOnDialogThread: lParam is the work to run.
+constexpr UINT WM_SCAN_CALL = WM_APP + 1;
+
+class CQuellixDlg : public CDialog, public CScanHost {
+ public:
+  explicit CQuellixDlg(CWnd* pParent = nullptr);
+  ~CQuellixDlg() override;
+
+  enum { IDD = IDD_QUELLIX_DIALOG };
+
+  // CScanHost: carried out on the dialog's controls.
+  void SetStatusText(const Char16* pszText) override;
+  void UpdateCounters() override;
+  void SetCurrentItemText(const Char16* pszText) override;
+  int AddDetectionRow(const Char16* pszName, const Char16* pszPath) override;
+  void SetButtonText(int nId, const Char16* pszText) override;
+  void EnableButton(int nId, BOOL bEnable) override;
+  void ShowSummaryBox(const Char16* pszText, const Char16* pszCaption) override;
+  void CallOnDialogThread(void (*pfnWork)(void* pContext), void* pContext) override;
+
+  HICON m_hIcon;
+  CListCtrl m_listResult;
+  CButton m_btnStart;
+  SHFILEOPSTRUCTW m_fileOp;
+  CString m_strPath;
+  char m_szDrives[32];
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+
+  void InitControls();
+  void OnPaint();
+  HCURSOR OnQueryDragIcon();
+
+  // Scan controls.
+  void OnBnClickedStart();
+  void OnBnClickedPause();
+  void OnClose();
+  void OnDropFiles(HDROP hDropInfo);
+  void OnBnClickedBrowse();
+  void StartScan();
+  void StopScan();
+  // Stops the scan thread: the request, then at most 100 ms of waiting that
+  // handles the thread's calls into the dialog; releases the handle.
+  void EndScanThread();
+
+  // Results list.
+  void OnBnClickedDelete();
+  void OnBnClickedSelectAll();
+
+  LRESULT OnScanCall(WPARAM wParam, LPARAM lParam);
+
+ private:
+  DWORD m_dwDialogThreadId = 0;
+};

@@ -1,0 +1,611 @@
+// The real main dialog, run on its own thread as the program runs it, and
+// driven from the test's thread the way a user and the shell reach it:
+// button clicks as WM_COMMAND, files as a real HDROP, the list's check boxes
+// through the list view's messages. Everything is read back from the
+// controls. Needs a display (Xvfb) and a Chinese locale (code page 936) for
+// the log's bytes.
+#include <gtest/gtest.h>
+
+#include "platform/win32_api.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program/scan/scan_state.h"
+#include "program/ui/quellix_dlg.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::wstring U3000 = L"\u3000";
+const std::wstring START = U3000 + L"开" + U3000 + L"始" + U3000;
+const std::wstring STOP = U3000 + L"停" + U3000 + L"止" + U3000;
+const std::wstring PAUSE = U3000 + L"暂" + U3000 + L"停" + U3000;
+const std::wstring CONTINUE = U3000 + L"继" + U3000 + L"续" + U3000;
+const std::wstring PROMPT = L"请 单 击 \u201C开 始\u201D 启 动 扫 描";
+const std::wstring DIALOG_TITLE = L"\"Sablemar\"勒索者病毒专杀工具";
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::wstring WindowText(HWND hWnd) {
+  wchar_t sz[4096] = {};
+  ::GetWindowTextW(hWnd, sz, 4096);
+  return sz;
+}
+
+std::wstring ClassOf(HWND hWnd) {
+  wchar_t sz[256] = {};
+  ::GetClassNameW(hWnd, sz, 256);
+  return sz;
+}
+
+// Polls until pred holds or nMs have passed; answers pred's last value.
+bool WaitFor(const std::function<bool()>& pred, int nMs = 20000) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(nMs);
+  while (!pred()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+bool StartsWith(const std::wstring& str, const std::wstring& strPrefix) {
+  return str.compare(0, strPrefix.size(), strPrefix) == 0;
+}
+
+// The trees the dialog scans, under the temporary folder.
+struct Trees {
+  fs::path root;
+  fs::path small;  // four worm images among clean files
+  fs::path big;    // thousands of files, every hundredth a worm image
+  fs::path victims;  // a copy of the small tree for the removal test
+  std::set<std::wstring> smallWorms;
+};
+
+Trees* g_pTrees = nullptr;
+
+class TreesEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    // Written by the test script (tests/ui/make_tree.py) before the run:
+    // file creation is far quicker outside Wine.
+    static Trees trees;
+    const char* pszTrees = getenv("TV_UI_TREES");
+    ASSERT_NE(pszTrees, nullptr) << "the test script names the trees' folder";
+    trees.root = fs::path(pszTrees);
+    trees.small = trees.root / "small";
+    trees.big = trees.root / "big";
+    trees.victims = trees.root / "victims";
+    for (const char* pszName : {"a_worm.exe", "b_worm.dll", "sub\\c_worm.exe", "sub\\deep\\d_worm.scr"}) {
+      trees.smallWorms.insert((trees.small / pszName).wstring());
+    }
+    ASSERT_TRUE(fs::exists(trees.big)) << trees.big;
+    g_pTrees = &trees;
+  }
+};
+
+struct Row {
+  std::wstring strName, strVirus, strPath;
+  UINT nCheck;
+};
+
+// One run of the main dialog on its own thread, as the program runs it.
+class DialogRun {
+ public:
+  DialogRun() {
+    // Whatever an earlier dialog left behind: the program has only one.
+    g_scanState.bIdle = TRUE;
+    g_scanState.bPaused = FALSE;
+    m_thread = std::thread([this] {
+      m_dwThreadId = ::GetCurrentThreadId();
+      CQuellixDlg dlg;
+      m_pDlg = &dlg;
+      m_nResult = dlg.DoModal();
+      m_bEnded = true;
+    });
+    WaitFor([this] { return (m_hDlg = FindOwnWindow(nullptr, DIALOG_TITLE)) != nullptr; }, 10000);
+  }
+  ~DialogRun() {
+    if (!m_bEnded) {
+      if (HWND hBox = SummaryBox()) ::PostMessageW(hBox, WM_COMMAND, IDOK, 0);
+      ::PostMessageW(m_hDlg, WM_CLOSE, 0, 0);
+    }
+    m_thread.join();
+  }
+
+  HWND Dlg() const { return m_hDlg; }
+  bool Ended() const { return m_bEnded; }
+  HWND Item(int nId) const { return ::GetDlgItem(m_hDlg, nId); }
+  std::wstring Text(int nId) const { return WindowText(Item(nId)); }
+  bool Enabled(int nId) const { return ::IsWindowEnabled(Item(nId)) != FALSE; }
+
+  // A click on an enabled button, handled when this returns.
+  void Click(int nId) const {
+    ASSERT_TRUE(Enabled(nId)) << "button " << nId << " is disabled";
+    ::SendMessageW(m_hDlg, WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED), reinterpret_cast<LPARAM>(Item(nId)));
+  }
+
+  // Files dropped from the shell: a DROPFILES block with wide names.
+  void Drop(const std::vector<fs::path>& paths) const {
+    std::wstring strList;
+    for (const fs::path& path : paths) strList += path.wstring() + L'\0';
+    strList += L'\0';
+    size_t cb = sizeof(DROPFILES) + strList.size() * sizeof(wchar_t);
+    HGLOBAL hDrop = ::GlobalAlloc(GHND, cb);
+    auto* pDrop = static_cast<DROPFILES*>(::GlobalLock(hDrop));
+    pDrop->pFiles = sizeof(DROPFILES);
+    pDrop->fWide = TRUE;
+    memcpy(reinterpret_cast<char*>(pDrop) + sizeof(DROPFILES), strList.data(), strList.size() * sizeof(wchar_t));
+    ::GlobalUnlock(hDrop);
+    ::SendMessageW(m_hDlg, WM_DROPFILES, reinterpret_cast<WPARAM>(hDrop), 0);
+  }
+
+  std::vector<Row> Rows() const {
+    HWND hList = Item(IDC_LIST_RESULT);
+    std::vector<Row> rows;
+    int nCount = static_cast<int>(::SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < nCount; ++i) {
+      Row row;
+      std::wstring* texts[] = {&row.strName, &row.strVirus, &row.strPath};
+      for (int nSub = 0; nSub < 3; ++nSub) {
+        wchar_t sz[2048] = {};
+        LVITEMW item{};
+        item.iSubItem = nSub;
+        item.pszText = sz;
+        item.cchTextMax = 2048;
+        ::SendMessageW(hList, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
+        *texts[nSub] = sz;
+      }
+      row.nCheck = static_cast<UINT>(::SendMessageW(hList, LVM_GETITEMSTATE, i, LVIS_STATEIMAGEMASK)) >> 12;
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  void SetCheck(int nRow, bool bChecked) const {
+    LVITEMW item{};
+    item.stateMask = LVIS_STATEIMAGEMASK;
+    item.state = INDEXTOSTATEIMAGEMASK(bChecked ? 2 : 1);
+    ::SendMessageW(Item(IDC_LIST_RESULT), LVM_SETITEMSTATE, nRow, reinterpret_cast<LPARAM>(&item));
+  }
+
+  // A top-level window of the dialog's thread with this title, other than
+  // the dialog (null owner: any).
+  HWND FindOwnWindow(HWND hOwner, const std::wstring& strTitle) const {
+    struct Search {
+      HWND hOwner;
+      HWND hExclude;
+      const std::wstring* pTitle;
+      HWND hFound;
+    } search{hOwner, m_hDlg, &strTitle, nullptr};
+    if (m_dwThreadId == 0) return nullptr;
+    ::EnumThreadWindows(
+        m_dwThreadId,
+        [](HWND hWnd, LPARAM lParam) -> BOOL {
+          auto* p = reinterpret_cast<Search*>(lParam);
+          if (hWnd == p->hExclude || !::IsWindowVisible(hWnd) || ClassOf(hWnd) != L"#32770") return TRUE;
+          if (p->hOwner != nullptr && ::GetWindow(hWnd, GW_OWNER) != p->hOwner) return TRUE;
+          if (!p->pTitle->empty() && WindowText(hWnd) != *p->pTitle) return TRUE;
+          p->hFound = hWnd;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.hFound;
+  }
+  HWND SummaryBox() const { return FindOwnWindow(m_hDlg, L"扫描完成"); }
+
+  // Waits for the end-of-scan box, answers its text and closes it.
+  std::wstring TakeSummary() const {
+    HWND hBox = nullptr;
+    if (!WaitFor([&] { return (hBox = SummaryBox()) != nullptr; })) return L"(no summary box)";
+    std::wstring strText = WindowText(::GetDlgItem(hBox, 0xFFFF));
+    ::PostMessageW(hBox, WM_COMMAND, IDOK, 0);
+    WaitFor([&] { return !::IsWindow(hBox); });
+    return strText;
+  }
+
+  // Everything the dialog shows, for comparing before and after.
+  std::wstring Snapshot() const {
+    std::wstring str;
+    for (int nId : {IDC_BTN_START, IDC_BTN_PAUSE, IDC_STATIC_STATUS, IDC_STATIC_COUNTERS, IDC_STATIC_ITEM,
+                    IDC_EDIT_PATH}) {
+      str += Text(nId) + L"|" + (Enabled(nId) ? L"1" : L"0") + L"\n";
+    }
+    for (const Row& row : Rows()) str += row.strName + L"|" + row.strPath + L"\n";
+    return str;
+  }
+
+  void ExpectIdle(const std::wstring& strStatus) const {
+    EXPECT_EQ(Text(IDC_BTN_START), START);
+    EXPECT_FALSE(Enabled(IDC_BTN_PAUSE));
+    EXPECT_EQ(Text(IDC_BTN_PAUSE), PAUSE);
+    EXPECT_EQ(Text(IDC_STATIC_STATUS), strStatus);
+  }
+  void ExpectRunning() const {
+    EXPECT_EQ(Text(IDC_BTN_START), STOP);
+    EXPECT_TRUE(Enabled(IDC_BTN_PAUSE));
+    EXPECT_EQ(Text(IDC_BTN_PAUSE), PAUSE);
+    EXPECT_EQ(Text(IDC_STATIC_STATUS), L"扫描中..");
+  }
+  void ExpectPaused() const {
+    EXPECT_EQ(Text(IDC_BTN_START), STOP);
+    EXPECT_TRUE(Enabled(IDC_BTN_PAUSE));
+    EXPECT_EQ(Text(IDC_BTN_PAUSE), CONTINUE);
+    EXPECT_EQ(Text(IDC_STATIC_STATUS), L"暂停...");
+  }
+  // The walk has reached the tree (the sweep comes first).
+  bool WalkIsIn(const fs::path& tree) const { return StartsWith(Text(IDC_STATIC_ITEM), tree.wstring() + L"\\"); }
+
+ private:
+  std::thread m_thread;
+  std::atomic<DWORD> m_dwThreadId{0};
+  HWND m_hDlg = nullptr;
+  std::atomic<bool> m_bEnded{false};
+  INT_PTR m_nResult = 0;
+
+ public:
+  std::atomic<CQuellixDlg*> m_pDlg{nullptr};
+};
+
+// "扫描N个文件.发现V个病毒.删除D个病毒" as its three numbers.
+bool ParseCounters(const std::wstring& str, int& nFiles, int& nViruses, int& nDeleted) {
+  std::wsmatch m;
+  if (!std::regex_match(str, m, std::wregex(L"扫描(\\d+)个文件\\.发现(\\d+)个病毒\\.删除(\\d+)个病毒"))) return false;
+  nFiles = std::stoi(m[1].str());
+  nViruses = std::stoi(m[2].str());
+  nDeleted = std::stoi(m[3].str());
+  return true;
+}
+
+std::set<std::wstring> PathsOf(const std::vector<Row>& rows) {
+  std::set<std::wstring> paths;
+  for (const Row& row : rows) paths.insert(row.strPath);
+  return paths;
+}
+
+// Runs a drop scan of a copy of the small tree to its end and closes the
+// summary.
+void ScanSmallTree(DialogRun& dlg, const fs::path& tree) {
+  dlg.Drop({tree});
+  std::wstring strSummary = dlg.TakeSummary();
+  ASSERT_TRUE(std::regex_match(strSummary, std::wregex(L"完成！共扫描文件\\d+个，发现病毒4个。"))) << strSummary.size();
+  ASSERT_EQ(dlg.Rows().size(), 4u);
+}
+
+TEST(Dialog, StartsIdleWithPromptCountersAndDriveList) {
+  DialogRun dlg;
+  ASSERT_NE(dlg.Dlg(), nullptr);
+  dlg.ExpectIdle(PROMPT);
+  EXPECT_EQ(dlg.Text(IDC_STATIC_COUNTERS), L"扫描0个文件.发现0个病毒.删除0个病毒");
+  EXPECT_EQ(dlg.Text(IDC_STATIC_ITEM), L"");
+  EXPECT_EQ(dlg.Text(IDC_BTN_SELECTALL), U3000 + L"全" + U3000 + L"选" + U3000);
+  EXPECT_EQ(dlg.Text(IDC_BTN_DELETE), L" 删 除 病 毒" + U3000);
+  EXPECT_EQ(dlg.Text(IDC_BTN_BROWSE), L"浏览");
+
+  // Ready drives of the test prefix, as the test script set them up.
+  const char* pszDrives = getenv("TV_UI_EXPECT_DRIVES");
+  ASSERT_NE(pszDrives, nullptr) << "the test script names the prefix's drives";
+  std::wstring strDrives;
+  for (const char* p = pszDrives; *p; ++p) strDrives += std::wstring{static_cast<wchar_t>(*p)} + L":\\";
+  EXPECT_EQ(dlg.Text(IDC_EDIT_PATH), strDrives);
+
+  HWND hList = dlg.Item(IDC_LIST_RESULT);
+  EXPECT_EQ(::SendMessageW(hList, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), 0x25);
+  HWND hHeader = reinterpret_cast<HWND>(::SendMessageW(hList, LVM_GETHEADER, 0, 0));
+  ASSERT_EQ(::SendMessageW(hHeader, HDM_GETITEMCOUNT, 0, 0), 3);
+  const std::wstring headers[3] = {
+      U3000 + L" 文" + U3000 + L"件" + U3000 + L"名" + U3000, U3000 + L"病毒名称" + U3000,
+      U3000 + U3000 + U3000 + U3000 + U3000 + L"文" + U3000 + U3000 + U3000 + U3000 + U3000 + L"件" + U3000 + U3000 +
+          U3000 + U3000 + U3000 + L"路" + U3000 + U3000 + U3000 + U3000 + U3000 + L"径"};
+  const int widths[3] = {110, 130, 455};
+  const int formats[3] = {LVCFMT_LEFT, LVCFMT_CENTER, LVCFMT_LEFT};
+  for (int i = 0; i < 3; ++i) {
+    wchar_t sz[128] = {};
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+    column.pszText = sz;
+    column.cchTextMax = 128;
+    ::SendMessageW(hList, LVM_GETCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
+    EXPECT_EQ(std::wstring(sz), headers[i]) << "column " << i;
+    EXPECT_EQ(column.cx, widths[i]) << "column " << i;
+    EXPECT_EQ(column.fmt & LVCFMT_JUSTIFYMASK, formats[i]) << "column " << i;
+  }
+  LONG_PTR nStyle = ::GetWindowLongPtrW(dlg.Dlg(), GWL_STYLE);
+  EXPECT_EQ(nStyle & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0);
+  EXPECT_NE(nStyle & WS_MINIMIZEBOX, 0);
+  EXPECT_NE(::GetWindowLongPtrW(dlg.Dlg(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+}
+
+TEST(Dialog, DropOnIdleScansTheLastItemAndResetsEveryItemsAttributes) {
+  DialogRun dlg;
+  std::wstring strPathBox = dlg.Text(IDC_EDIT_PATH);
+  fs::path readOnly = g_pTrees->root / "dropped_readonly.txt";
+  WriteBytes(readOnly, std::vector<uint8_t>(10, 'r'));
+  ::SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
+  ASSERT_NE(::GetFileAttributesW(readOnly.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+
+  dlg.Drop({readOnly, g_pTrees->small});
+  EXPECT_EQ(::GetFileAttributesW(readOnly.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  std::wstring strSummary = dlg.TakeSummary();
+
+  dlg.ExpectIdle(L"扫描完成");
+  int nFiles = 0, nViruses = 0, nDeleted = 0;
+  ASSERT_TRUE(ParseCounters(dlg.Text(IDC_STATIC_COUNTERS), nFiles, nViruses, nDeleted));
+  EXPECT_EQ(nViruses, 4);
+  EXPECT_EQ(nDeleted, 0);
+  EXPECT_GE(nFiles, 10);  // the tree's ten files, and the processes the sweep examined
+  EXPECT_EQ(strSummary, L"完成！共扫描文件" + std::to_wstring(nFiles) + L"个，发现病毒4个。");
+  EXPECT_EQ(dlg.Text(IDC_EDIT_PATH), strPathBox);  // a drop leaves the path box alone
+
+  std::vector<Row> rows = dlg.Rows();
+  EXPECT_EQ(PathsOf(rows), g_pTrees->smallWorms);
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.strVirus, L"Trojan.Morvex.Gen");
+    EXPECT_EQ(row.strName, fs::path(row.strPath).filename().wstring());
+    EXPECT_EQ(row.nCheck, 1u);
+  }
+}
+
+TEST(Dialog, SelectAllChecksThenClearsEveryRow) {
+  DialogRun dlg;
+  dlg.Click(IDC_BTN_SELECTALL);  // empty list: nothing happens
+  EXPECT_TRUE(dlg.Rows().empty());
+  ScanSmallTree(dlg, g_pTrees->small);
+  dlg.SetCheck(2, true);
+  dlg.Click(IDC_BTN_SELECTALL);
+  for (const Row& row : dlg.Rows()) EXPECT_EQ(row.nCheck, 2u);
+  dlg.Click(IDC_BTN_SELECTALL);
+  for (const Row& row : dlg.Rows()) EXPECT_EQ(row.nCheck, 1u);
+}
+
+TEST(Dialog, DeleteRemovesCheckedFilesAndCountsOnlyWhatWasRemoved) {
+  DialogRun dlg;
+  ScanSmallTree(dlg, g_pTrees->victims);
+  std::vector<Row> rows = dlg.Rows();
+  std::wstring strCounters = dlg.Text(IDC_STATIC_COUNTERS);
+
+  dlg.Click(IDC_BTN_DELETE);  // nothing checked: nothing changes
+  EXPECT_EQ(dlg.Rows().size(), 4u);
+  EXPECT_EQ(dlg.Text(IDC_STATIC_COUNTERS), strCounters);
+
+  // Row 0 is removed; row 1's file is gone already; row 2's file is held
+  // open without delete sharing, so its removal fails; row 3 stays unchecked.
+  fs::remove(rows[1].strPath);
+  HANDLE hHeld = ::CreateFileW(rows[2].strPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
+  for (int i = 0; i < 3; ++i) dlg.SetCheck(i, true);
+  dlg.Click(IDC_BTN_DELETE);
+
+  std::vector<Row> left = dlg.Rows();
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].strPath, rows[2].strPath);
+  EXPECT_EQ(left[0].nCheck, 2u);
+  EXPECT_EQ(left[1].strPath, rows[3].strPath);
+  EXPECT_FALSE(fs::exists(rows[0].strPath));
+  EXPECT_TRUE(fs::exists(rows[2].strPath));
+  int nFiles = 0, nViruses = 0, nDeleted = 0;
+  ASSERT_TRUE(ParseCounters(dlg.Text(IDC_STATIC_COUNTERS), nFiles, nViruses, nDeleted));
+  EXPECT_EQ(nDeleted, 1);
+  EXPECT_EQ(nViruses, 4);
+
+  ::CloseHandle(hHeld);
+  dlg.Click(IDC_BTN_DELETE);  // the held file's row is still checked
+  EXPECT_EQ(dlg.Rows().size(), 1u);
+  EXPECT_FALSE(fs::exists(rows[2].strPath));
+  ASSERT_TRUE(ParseCounters(dlg.Text(IDC_STATIC_COUNTERS), nFiles, nViruses, nDeleted));
+  EXPECT_EQ(nDeleted, 2);
+}
+
+TEST(Dialog, StartThenImmediateStopShowsTheFiguresReachedAndNothingMoreArrives) {
+  DialogRun dlg;
+  dlg.Drop({g_pTrees->big});  // idle: the drop starts the scan
+  dlg.ExpectRunning();
+  dlg.Click(IDC_BTN_START);
+  dlg.ExpectIdle(L"扫描停止");
+  int nFiles = 0, nViruses = 0, nDeleted = 0;
+  ASSERT_TRUE(ParseCounters(dlg.Text(IDC_STATIC_COUNTERS), nFiles, nViruses, nDeleted));
+  std::wstring strBefore = dlg.Snapshot();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(dlg.Snapshot(), strBefore);
+  EXPECT_EQ(dlg.SummaryBox(), nullptr);
+
+  // The dropped tree was not walked to its end, so the next start walks it.
+  dlg.Click(IDC_BTN_START);
+  dlg.ExpectRunning();
+  EXPECT_TRUE(WaitFor([&] { return dlg.WalkIsIn(g_pTrees->big); }));
+  dlg.Click(IDC_BTN_START);
+  dlg.ExpectIdle(L"扫描停止");
+}
+
+TEST(Dialog, PauseHoldsContinueGoesOnStopEndsUnpaused) {
+  DialogRun dlg;
+  dlg.Drop({g_pTrees->big});
+  ASSERT_TRUE(WaitFor([&] { return dlg.WalkIsIn(g_pTrees->big); }));
+  dlg.Click(IDC_BTN_PAUSE);
+  dlg.ExpectPaused();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the thread reaches its boundary
+  std::wstring strHeld = dlg.Snapshot();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(dlg.Snapshot(), strHeld);
+
+  dlg.Click(IDC_BTN_PAUSE);
+  dlg.ExpectRunning();
+  std::wstring strCounters = dlg.Text(IDC_STATIC_COUNTERS);
+  EXPECT_TRUE(WaitFor([&] { return dlg.Text(IDC_STATIC_COUNTERS) != strCounters; }));
+
+  dlg.Click(IDC_BTN_PAUSE);
+  dlg.ExpectPaused();
+  dlg.Click(IDC_BTN_START);
+  dlg.ExpectIdle(L"扫描停止");
+
+  dlg.Click(IDC_BTN_START);  // a new scan begins unpaused
+  dlg.ExpectRunning();
+  EXPECT_TRUE(WaitFor([&] { return dlg.WalkIsIn(g_pTrees->big); }));
+  strCounters = dlg.Text(IDC_STATIC_COUNTERS);
+  EXPECT_TRUE(WaitFor([&] { return dlg.Text(IDC_STATIC_COUNTERS) != strCounters; }));
+  dlg.Click(IDC_BTN_START);
+  dlg.ExpectIdle(L"扫描停止");
+}
+
+TEST(Dialog, DropDuringScanStopsItAndTheNextStartScansTheDrop) {
+  DialogRun dlg;
+  dlg.Drop({g_pTrees->big});
+  ASSERT_TRUE(WaitFor([&] { return dlg.WalkIsIn(g_pTrees->big); }));
+  dlg.Drop({g_pTrees->small});
+  dlg.ExpectIdle(L"扫描停止");
+  std::wstring strStopped = dlg.Snapshot();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(dlg.Snapshot(), strStopped);
+
+  dlg.Click(IDC_BTN_START);
+  std::wstring strSummary = dlg.TakeSummary();
+  EXPECT_TRUE(std::regex_match(strSummary, std::wregex(L"完成！共扫描文件\\d+个，发现病毒4个。")));
+  // Only the small tree's rows: nothing of the stopped scan of the big one.
+  EXPECT_EQ(PathsOf(dlg.Rows()), g_pTrees->smallWorms);
+}
+
+TEST(Dialog, StopRightAfterStartLeavesNoTraceInTheNextScan) {
+  DialogRun dlg;
+  // Scans of the big tree stopped at once, each followed at once by the
+  // next: whatever an old thread was still finishing must not show.
+  for (int i = 0; i < 5; ++i) {
+    dlg.Drop({g_pTrees->big});
+    dlg.Click(IDC_BTN_START);
+    dlg.ExpectIdle(L"扫描停止");
+  }
+  dlg.Drop({g_pTrees->small});  // idle: starts at once
+  std::wstring strSummary = dlg.TakeSummary();
+  EXPECT_TRUE(std::regex_match(strSummary, std::wregex(L"完成！共扫描文件\\d+个，发现病毒4个。")));
+  EXPECT_EQ(PathsOf(dlg.Rows()), g_pTrees->smallWorms);
+}
+
+TEST(Dialog, ClosingDuringAScanEndsTheDialogPromptly) {
+  for (bool bPaused : {false, true}) {
+    SCOPED_TRACE(bPaused ? "paused" : "running");
+    DialogRun dlg;
+    dlg.Drop({g_pTrees->big});
+    ASSERT_TRUE(WaitFor([&] { return dlg.WalkIsIn(g_pTrees->big); }));
+    if (bPaused) dlg.Click(IDC_BTN_PAUSE);
+    auto start = Clock::now();
+    // Posted, as the close box reaches the dialog's thread.
+    ::PostMessageW(dlg.Dlg(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return dlg.Ended(); }, 5000));
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    printf("closed %s scan in %lld ms\n", bPaused ? "a paused" : "a running", static_cast<long long>(ms));
+    EXPECT_LT(ms, 1000);  // the stop waits at most 100 ms; the rest is the window's teardown
+  }
+}
+
+TEST(Dialog, CancelledBrowseLeavesWhatWaitsToBeScanned) {
+  DialogRun dlg;
+  dlg.Drop({g_pTrees->big});
+  ASSERT_TRUE(WaitFor([&] { return dlg.WalkIsIn(g_pTrees->big); }));
+  dlg.Drop({g_pTrees->small});  // stops; the small tree waits for the next start
+  std::wstring strPathBox = dlg.Text(IDC_EDIT_PATH);
+
+  ::PostMessageW(dlg.Dlg(), WM_COMMAND, MAKEWPARAM(IDC_BTN_BROWSE, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(dlg.Item(IDC_BTN_BROWSE)));
+  HWND hBrowse = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (hBrowse = dlg.FindOwnWindow(dlg.Dlg(), L"")) != nullptr; }));
+  ::PostMessageW(hBrowse, WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hBrowse); }));
+  EXPECT_EQ(dlg.Text(IDC_EDIT_PATH), strPathBox);
+
+  dlg.Click(IDC_BTN_START);
+  std::wstring strSummary = dlg.TakeSummary();
+  EXPECT_TRUE(std::regex_match(strSummary, std::wregex(L"完成！共扫描文件\\d+个，发现病毒4个。")));
+  EXPECT_EQ(PathsOf(dlg.Rows()), g_pTrees->smallWorms);
+}
+
+TEST(Dialog, BrowsedFolderShowsWithTrailingBackslashAndIsScannedOnce) {
+  // The folder dialog opens on the desktop folder; a worm image there shows
+  // that the browsed folder is what the next start walks.
+  wchar_t szDesktop[MAX_PATH] = {};
+  ASSERT_EQ(::SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, szDesktop), S_OK);
+  fs::path worm = fs::path(szDesktop) / "e_worm.exe";
+  fs::copy_file(g_pTrees->small / "a_worm.exe", worm, fs::copy_options::overwrite_existing);
+
+  DialogRun dlg;
+  ::PostMessageW(dlg.Dlg(), WM_COMMAND, MAKEWPARAM(IDC_BTN_BROWSE, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(dlg.Item(IDC_BTN_BROWSE)));
+  HWND hBrowse = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (hBrowse = dlg.FindOwnWindow(dlg.Dlg(), L"")) != nullptr; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the folder tree fills in
+  ::PostMessageW(hBrowse, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hBrowse); }));
+  std::wstring strFolder = std::wstring(szDesktop) + L"\\";
+  EXPECT_EQ(dlg.Text(IDC_EDIT_PATH), strFolder);
+
+  dlg.Click(IDC_BTN_START);
+  std::wstring strSummary = dlg.TakeSummary();
+  EXPECT_TRUE(std::regex_match(strSummary, std::wregex(L"完成！共扫描文件\\d+个，发现病毒1个。")));
+  EXPECT_EQ(PathsOf(dlg.Rows()), std::set<std::wstring>{worm.wstring()});
+  // The browsed folder has been walked; the next start covers the computer.
+  dlg.Click(IDC_BTN_START);
+  EXPECT_TRUE(WaitFor([&] { return StartsWith(dlg.Text(IDC_STATIC_ITEM), L"C:\\"); }));
+  dlg.Click(IDC_BTN_START);
+  EXPECT_EQ(dlg.Text(IDC_EDIT_PATH), strFolder);
+  fs::remove(worm);
+}
+
+// The scan rate through the dialog, for bench/ui_scan_rate.sh (not a test:
+// it asserts only that the scan ran to its end).
+TEST(Dialog, DISABLED_ScanRate) {
+  const char* pszTree = getenv("TV_UI_BENCH_TREE");
+  ASSERT_NE(pszTree, nullptr);
+  DialogRun dlg;
+  auto start = Clock::now();
+  dlg.Drop({fs::path(pszTree)});
+  HWND hBox = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (hBox = dlg.SummaryBox()) != nullptr; }, 600000));
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::wstring strSummary = WindowText(::GetDlgItem(hBox, 0xFFFF));
+  std::wsmatch m;
+  ASSERT_TRUE(std::regex_match(strSummary, m, std::wregex(L"完成！共扫描文件(\\d+)个，发现病毒(\\d+)个。")));
+  int nFiles = std::stoi(m[1].str());
+  printf("dialog: %d files in %.3f s = %.0f files/s (%d detections)\n", nFiles, seconds, nFiles / seconds,
+         std::stoi(m[2].str()));
+  ::PostMessageW(hBox, WM_COMMAND, IDOK, 0);
+}
+
+// The bare cost of one call into the dialog's thread from another thread,
+// for bench/ui_scan_rate.sh.
+TEST(Dialog, DISABLED_RoundTrip) {
+  DialogRun dlg;
+  const int nCalls = 2000;
+  int nRan = 0;
+  auto start = Clock::now();
+  for (int i = 0; i < nCalls; ++i) {
+    dlg.m_pDlg.load()->CallOnDialogThread([](void* p) { ++*static_cast<int*>(p); }, &nRan);
+  }
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ASSERT_EQ(nRan, nCalls);
+  printf("round trip: %.1f us per call\n", seconds * 1e6 / nCalls);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  INITCOMMONCONTROLSEX initCtrls{sizeof(initCtrls), ICC_WIN95_CLASSES};
+  ::InitCommonControlsEx(&initCtrls);
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new TreesEnvironment);
+  return RUN_ALL_TESTS();
+}

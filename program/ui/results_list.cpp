@@ -1,0 +1,117 @@
+// The dialog's output side: the reporting calls carried out on its
+// controls, the hand-over of work from the scan thread, and the two
+// commands on the results list (select all, removal into the recycle bin).
+#include <vector>
+
+#include "program/scan/scan_log.h"
+#include "program/scan/scan_state.h"
+#include "program/ui/quellix_dlg.h"
+
+namespace {
+
+constexpr UINT STATE_IMAGE_CLEAR = 1;
+constexpr UINT STATE_IMAGE_CHECKED = 2;
+
+UINT CheckStateOf(const CListCtrl& list, int nItem) {
+  return (list.GetItemState(nItem, LVIS_STATEIMAGEMASK) & LVIS_STATEIMAGEMASK) >> 12;
+}
+
+// True only when the path names nothing any more; a file that exists but
+// cannot be looked at does not count as gone.
+bool IsGone(const wchar_t* pszPath) {
+  if (::GetFileAttributesW(pszPath) != INVALID_FILE_ATTRIBUTES) return false;
+  DWORD dwError = ::GetLastError();
+  return dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND;
+}
+
+struct DialogWork {
+  void (*pfnWork)(void* pContext);
+  void* pContext;
+};
+
+}  // namespace
+
+void CQuellixDlg::SetStatusText(const Char16* pszText) { SetDlgItemText(IDC_STATIC_STATUS, AsWide(pszText)); }
+
+void CQuellixDlg::UpdateCounters() {
+  String16 strText = FormatCountersText(g_scanState);
+  SetDlgItemText(IDC_STATIC_COUNTERS, AsWide(strText.c_str()));
+}
+
+void CQuellixDlg::SetCurrentItemText(const Char16* pszText) { SetDlgItemText(IDC_STATIC_ITEM, AsWide(pszText)); }
+
+int CQuellixDlg::AddDetectionRow(const Char16* pszName, const Char16* pszPath) {
+  int nItem = m_listResult.GetItemCount();
+  m_listResult.InsertItem(nItem, AsWide(pszName));
+  m_listResult.SetItemText(nItem, 1, L"Trojan.Morvex.Gen");
+  m_listResult.SetItemText(nItem, 2, AsWide(pszPath));
+  return nItem;
+}
+
+void CQuellixDlg::SetButtonText(int nId, const Char16* pszText) { SetDlgItemText(nId, AsWide(pszText)); }
+
+void CQuellixDlg::EnableButton(int nId, BOOL bEnable) { GetDlgItem(nId).EnableWindow(bEnable); }
+
+void CQuellixDlg::ShowSummaryBox(const Char16* pszText, const Char16* pszCaption) {
+  ::MessageBoxW(m_hWnd, AsWide(pszText), AsWide(pszCaption), MB_OK);
+}
+
+void CQuellixDlg::CallOnDialogThread(void (*pfnWork)(void* pContext), void* pContext) {
+  if (::GetCurrentThreadId() == m_dwDialogThreadId) {
+    pfnWork(pContext);
+    return;
+  }
+  // Sent, not posted: returns once the dialog's thread has run the work. A
+  // dialog that is gone runs nothing, and the call returns at once.
+  DialogWork work{pfnWork, pContext};
+  HWND hWnd = m_hWnd;
+  if (hWnd != nullptr) ::SendMessageW(hWnd, WM_SCAN_CALL, 0, reinterpret_cast<LPARAM>(&work));
+}
+
+LRESULT CQuellixDlg::OnScanCall(WPARAM, LPARAM lParam) {
+  const auto* pWork = reinterpret_cast<const DialogWork*>(lParam);
+  pWork->pfnWork(pWork->pContext);
+  return 0;
+}
+
+void CQuellixDlg::OnBnClickedSelectAll() {
+  int nCount = m_listResult.GetItemCount();
+  if (nCount == 0) return;
+  bool bAnyClear = false;
+  for (int i = 0; i < nCount && !bAnyClear; ++i) bAnyClear = CheckStateOf(m_listResult, i) != STATE_IMAGE_CHECKED;
+  UINT nState = INDEXTOSTATEIMAGEMASK(bAnyClear ? STATE_IMAGE_CHECKED : STATE_IMAGE_CLEAR);
+  for (int i = 0; i < nCount; ++i) m_listResult.SetItemState(i, nState, LVIS_STATEIMAGEMASK);
+}
+
+void CQuellixDlg::OnBnClickedDelete() {
+  // The count is read afresh at every step: rows the scan adds meanwhile
+  // are covered (they arrive unchecked).
+  for (int i = 0; i < m_listResult.GetItemCount(); ++i) {
+    if (CheckStateOf(m_listResult, i) != STATE_IMAGE_CHECKED) continue;
+    CString strPath = m_listResult.GetItemText(i, 2);
+    if (IsGone(strPath)) {
+      // Nothing left to remove: the row goes, but nothing was removed.
+      m_listResult.DeleteItem(i--);
+      continue;
+    }
+    std::vector<wchar_t> from(static_cast<size_t>(strPath.GetLength()) + 2, L'\0');
+    for (int k = 0; k < strPath.GetLength(); ++k) from[static_cast<size_t>(k)] = strPath.GetAt(k);
+    m_fileOp = SHFILEOPSTRUCTW{};
+    m_fileOp.wFunc = FO_DELETE;
+    m_fileOp.pFrom = from.data();
+    m_fileOp.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_NOERRORUI;
+    int nResult = ::SHFileOperationW(&m_fileOp);
+    m_fileOp.pFrom = nullptr;
+    if (!IsGone(strPath)) continue;  // not removed: the row stays, uncounted
+    if (nResult == 0) {
+      CString strLine;
+      strLine.Format(L"%s %s", L"删除病毒文件", strPath.GetString());
+      WriteLogLine(AsChar16(strLine.GetString()));
+      m_listResult.DeleteItem(i--);
+      g_scanState.nDeleted += 1;
+      UpdateCounters();
+    } else {
+      m_listResult.DeleteItem(i--);  // gone by other means meanwhile
+    }
+  }
+}

@@ -1,0 +1,43 @@
+# Sourced by the scripts that run programs with windows under Wine: a fresh
+# private prefix (drive letters as a caller sets them up afterwards), a
+# private X display, the Chinese locale (ANSI code page 936), and cleanup of
+# both on exit however the script ends.
+set -euo pipefail
+
+tv_session_dir=$(mktemp -d /tmp/tv-ui.XXXXXX)
+export WINEPREFIX=$tv_session_dir/prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+export XDG_DATA_HOME=$tv_session_dir/xdg   # Wine's recycle bin lives here
+export HOME=$tv_session_dir/home
+mkdir -p "$XDG_DATA_HOME" "$HOME"
+WINE=/usr/lib/wine/wine64
+
+tv_xvfb_pid=
+tv_cleanup() {
+  WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$tv_xvfb_pid" ]; then kill "$tv_xvfb_pid" 2>/dev/null || true; wait "$tv_xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$tv_session_dir"
+}
+trap tv_cleanup EXIT
+
+# A display number nobody holds.
+tv_display=
+for n in $(seq 90 140); do
+  if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then tv_display=$n; break; fi
+done
+[ -n "$tv_display" ] || { echo "no free X display" >&2; exit 1; }
+Xvfb :$tv_display -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+tv_xvfb_pid=$!
+export DISPLAY=:$tv_display
+for _ in $(seq 100); do
+  [ -e /tmp/.X11-unix/X$tv_display ] && break
+  sleep 0.05
+done
+
+timeout 120 "$WINE" wineboot -i >/dev/null 2>&1 || true
+timeout 60 wineserver -w || true
+# No window manager runs on the private display: unmanaged windows spare
+# Wine its wait for a manager's answer whenever a window is hidden.
+timeout 60 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
