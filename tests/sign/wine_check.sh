@@ -116,13 +116,16 @@ both "root in no store, carried"     "$work/stray.exe"      0 -
 
 # The one case where the routes cannot agree: an unsigned file listed in a
 # catalog. The own route finds it in the system catalog folder and answers
-# "MICROSOFT CORPORATION" with status 1 whoever signed the catalog. Wine's
-# catalog administrator (reading the same catalog from its own folder, where
-# the file is listed by its plain SHA-1) also checks the catalog's own
-# signature chain at its signing time, which takes a timestamp
-# countersignature; the catalogs made here carry stand-in certificates and
-# no signature it accepts, so the system route answers 0. osslsigncode
-# knows no catalogs and says unsigned.
+# "MICROSOFT CORPORATION" with status 1, whoever signed the catalog. Wine's
+# route cannot be given the same catalog: its catalog administrator reads
+# another folder, and there it would take the member by the plain SHA-1 of
+# the file but then check the catalog's own signature chain at the signing
+# time, which needs a timestamp countersignature; the catalogs made here
+# carry stand-in certificates and no such signature. Worse, Wine 8 crashes
+# (a null read in CryptCATEnumerateMember) on a catalog whose members carry
+# no attributes, as these do, so the catalog goes only into the own route's
+# folder and the system route answers 0. osslsigncode knows no catalogs and
+# says unsigned.
 row "unsigned, listed in a catalog" Com "$work/listed.exe"   0 0 -
 row "unsigned, listed in a catalog" Own "$work/listed.exe"   1 1 "$(upper_hex "MICROSOFT CORPORATION")"
 ossl "unsigned, listed in a catalog"    "$work/listed.exe"   0
@@ -134,15 +137,15 @@ for thumb in $("$here/add_root.sh" "$work" "$fx/root.der" "$fx/root-e3.der"); do
   roots+=(--root "$thumb")
 done
 
-# One catalog listing the catalog case and the tampered image, in the folder
-# the own route searches and in the one Wine's catalog administrator reads.
+# One catalog listing the catalog case and the tampered image, in the
+# folder the own route searches (only there: see above). Folder names are
+# matched without regard to case, so the one the prefix already has is used.
 sys32=$WINEPREFIX/drive_c/windows/system32
-/usr/lib/wine/wine64 "$catalog_tool" "$(win "$work/test.cat")" \
+catroot=$(find "$sys32" -maxdepth 1 -iname catroot -print -quit)
+catdir=${catroot:-$sys32/CatRoot}/{F750E6C3-38EE-11D1-85E5-00C04FC295EE}
+mkdir -p "$catdir"
+/usr/lib/wine/wine64 "$catalog_tool" "$(win "$catdir/test.cat")" \
   "$(win "$work/listed.exe")" "$(win "$work/tampered.exe")" >/dev/null
-for guid in F750E6C3-38EE-11D1-85E5-00C04FC295EE 127D0A1D-4EF2-11D1-8608-00C04FC295EE; do
-  mkdir -p "$sys32/CatRoot/{$guid}"
-  cp "$work/test.cat" "$sys32/CatRoot/{$guid}/test.cat"
-done
 
 cp "$dll" "$work/Sign.dll"
 /usr/lib/wine/wine64 "$checker" "$(win "$work/Sign.dll")" "$(win "$table")" "${roots[@]}"
