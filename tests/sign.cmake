@@ -3,10 +3,15 @@
 if(WIN32 AND TV_BUILD_TESTS AND CMAKE_SIZEOF_VOID_P EQUAL 8)
   add_executable(sign_dll_check ${CMAKE_CURRENT_SOURCE_DIR}/sign/sign_dll_check.cpp)
   target_link_libraries(sign_dll_check PRIVATE tv_platform crypt32)
-  add_dependencies(sign_dll_check Sign tv_signing_fixtures)
+  # The catalog generator built for Windows too, so the check makes its
+  # catalog inside the Wine prefix it runs in.
+  add_executable(sign_make_catalog ${CMAKE_CURRENT_SOURCE_DIR}/catalog/make_catalog.cpp)
+  target_link_libraries(sign_make_catalog PRIVATE sign_catalog sign_catalog_builder)
+  add_dependencies(sign_dll_check Sign sign_make_catalog tv_signing_fixtures)
   add_test(NAME sign_dll_wine
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/sign/wine_check.sh $<TARGET_FILE:Sign>
-            $<TARGET_FILE:sign_dll_check> ${CMAKE_BINARY_DIR}/fixtures/signing)
+            $<TARGET_FILE:sign_dll_check> $<TARGET_FILE:sign_make_catalog>
+            ${CMAKE_BINARY_DIR}/fixtures/signing)
   set_tests_properties(sign_dll_wine PROPERTIES LABELS wine TIMEOUT 300)
 endif()
 
