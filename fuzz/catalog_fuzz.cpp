@@ -29,12 +29,12 @@ const Bytes& Wanted() {
 
 const Bytes& Template() {
   static const Bytes s_catalog = [] {
-    CatalogSpec spec;
-    for (uint8_t i = 0; i < 4; ++i) spec.members.push_back({Sha1Of(Bytes{i})});
-    spec.members[1].bNameBeforeDigest = false;
-    spec.members.push_back({Wanted()});
-    spec.cbSigner = 40;
-    return BuildCatalog(spec);
+    CatalogLayout layout;
+    for (uint8_t i = 0; i < 4; ++i) layout.members.push_back({Sha1Of(Bytes{i})});
+    layout.members[1].bNameBeforeDigest = false;
+    layout.members.push_back({Wanted()});
+    layout.cbSigner = 40;
+    return BuildCatalog(layout);
   }();
   return s_catalog;
 }

@@ -10,8 +10,10 @@ cd "$root"
 "$root/scripts/build.sh" linux x86 x64 asan tsan fuzz
 
 failed=()
+runs=0
 run() {  # name, command...
   local name=$1; shift
+  runs=$((runs + 1))
   echo "=== $name"
   local started=$SECONDS
   if ! "$@"; then failed+=("$name"); fi
@@ -43,8 +45,8 @@ export WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;
 wineserver -w
 run wine-x64 ctest_in x64 -j2
 
+echo "test runs: $((runs - ${#failed[@]})) passed, ${#failed[@]} failed"
 if ((${#failed[@]})); then
   echo "FAILED: ${failed[*]}"
   exit 1
 fi
-echo "all test runs passed"

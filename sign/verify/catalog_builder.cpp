@@ -97,15 +97,15 @@ Bytes DerConcat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-Bytes BuildCatalog(const CatalogSpec& spec) {
+Bytes BuildCatalog(const CatalogLayout& layout) {
   Bytes subjects;
-  for (const CatalogMember& member : spec.members) {
+  for (const CatalogMember& member : layout.members) {
     const Bytes encoded = Member(member);
     subjects.insert(subjects.end(), encoded.begin(), encoded.end());
   }
 
   Bytes listId;
-  if (spec.bListIdLength80) {
+  if (layout.bListIdLength80) {
     listId = {0x04, 0x80};
     listId.resize(2 + 128, 0x5A);
   } else {
@@ -113,35 +113,35 @@ Bytes BuildCatalog(const CatalogSpec& spec) {
   }
   Bytes time = DerEncode(0x17, Bytes{'2', '3', '0', '1', '0', '1', '0', '0', '0', '0', '0', '0', 'Z'});
   Bytes list;
-  if (spec.bListVersion) list = Bytes{0x02, 0x01, 0x01};
+  if (layout.bListVersion) list = Bytes{0x02, 0x01, 0x01};
   list = DerConcat({list,
                     DerEncode(0x30, Oid({0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x0C, 0x01, 0x01})),
                     listId});
-  if (spec.bSequenceNumber) list = DerConcat({list, Bytes{0x02, 0x01, 0x07}});
+  if (layout.bSequenceNumber) list = DerConcat({list, Bytes{0x02, 0x01, 0x07}});
   list = DerConcat({list, time});
-  if (spec.bNextUpdate) list = DerConcat({list, time});
+  if (layout.bNextUpdate) list = DerConcat({list, time});
   list = DerConcat(
       {list,
        DerEncode(0x30, DerConcat({Oid({0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x0C, 0x01, 0x02}),
                                   Bytes{0x05, 0x00}})),
        DerEncode(0x30, subjects)});
 
-  Bytes listType = spec.bOtherListType
+  Bytes listType = layout.bOtherListType
                        ? Oid({0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x0A, 0x02})
                        : Oid({0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x0A, 0x01});
   Bytes content = DerEncode(0x30, DerConcat({listType, DerEncode(0xA0, DerEncode(0x30, list))}));
   // Stand-ins for the certificates and the signer info: walked past, never
   // read.
   Bytes signer;
-  if (spec.cbSigner != 0) {
-    signer = DerConcat({DerEncode(0xA0, Bytes(spec.cbSigner * 3 / 4, 0x11)),
-                        DerEncode(0x31, Bytes(spec.cbSigner / 4, 0x22))});
+  if (layout.cbSigner != 0) {
+    signer = DerConcat({DerEncode(0xA0, Bytes(layout.cbSigner * 3 / 4, 0x11)),
+                        DerEncode(0x31, Bytes(layout.cbSigner / 4, 0x22))});
   }
   Bytes signedData = DerEncode(
       0x30, DerConcat({Bytes{0x02, 0x01, 0x01},
                        DerEncode(0x31, DerEncode(0x30, DerConcat({OidSha1(), Bytes{0x05, 0x00}}))),
                        content, signer}));
-  Bytes contentType = spec.bDataContentType
+  Bytes contentType = layout.bDataContentType
                           ? Oid({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01})
                           : Oid({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02});
   return DerEncode(0x30, DerConcat({contentType, DerEncode(0xA0, signedData)}));
@@ -149,20 +149,20 @@ Bytes BuildCatalog(const CatalogSpec& spec) {
 
 Bytes BuildSizedCatalog(size_t cbTarget, uint32_t nSeed, const uint8_t* pbLast) {
   std::mt19937 rng(nSeed);
-  CatalogSpec spec;
-  spec.cbSigner = 1500;
+  CatalogLayout layout;
+  layout.cbSigner = 1500;
   // One member costs about 400 bytes.
   size_t nMembers = cbTarget > 2000 ? (cbTarget - 2000) / 400 : 1;
   if (nMembers == 0) nMembers = 1;
-  spec.members.resize(nMembers);
+  layout.members.resize(nMembers);
   for (size_t i = 0; i < nMembers; ++i) {
-    CatalogMember& member = spec.members[i];
+    CatalogMember& member = layout.members[i];
     member.digest.resize(20);
     for (uint8_t& b : member.digest) b = uint8_t(rng());
     member.strName = u"member" + std::u16string(1, char16_t(u'a' + i % 26)) + u".sys";
   }
-  if (pbLast != nullptr) spec.members.back().digest.assign(pbLast, pbLast + 20);
-  return BuildCatalog(spec);
+  if (pbLast != nullptr) layout.members.back().digest.assign(pbLast, pbLast + 20);
+  return BuildCatalog(layout);
 }
 
 Bytes Sha1Of(const Bytes& data) {

@@ -25,7 +25,7 @@ struct CatalogMember {
   bool bFlatDigest = false;         // the digest stands without its digest info
 };
 
-struct CatalogSpec {
+struct CatalogLayout {
   std::vector<CatalogMember> members;
   bool bListVersion = false;       // trust list opens with a version number
   bool bSequenceNumber = false;    // a sequence number after the identifier
@@ -36,7 +36,7 @@ struct CatalogSpec {
   size_t cbSigner = 600;           // bytes of certificates and signer info after
 };
 
-Bytes BuildCatalog(const CatalogSpec& spec);
+Bytes BuildCatalog(const CatalogLayout& layout);
 
 // A catalog of about cbTarget bytes: members with pseudo-random digests from
 // nSeed, then the given digest as the last member when pbLast is not null.

@@ -46,10 +46,10 @@ TEST(CatalogExportTest, ListedUnlistedAndBrokenTable) {
   uint8_t pbListed[20];
   ASSERT_EQ(ComputeCatalogDigest(listed.data(), uint32_t(listed.size()), pbListed), 1);
 
-  CatalogSpec spec;
-  spec.members.push_back({Bytes(pbListed, pbListed + 20)});
+  CatalogLayout layout;
+  layout.members.push_back({Bytes(pbListed, pbListed + 20)});
   const fs::path catalog = SystemCatalogFolder() / "tv-export-test.cat";
-  WriteFileBytes(catalog, BuildCatalog(spec));
+  WriteFileBytes(catalog, BuildCatalog(layout));
   WriteFileBytes(folder / "listed.dll", listed);
   WriteFileBytes(folder / "unlisted.dll", unlisted);
   WriteFileBytes(folder / "table.dll", tableNotAtEnd);

@@ -46,11 +46,11 @@ TEST(CatalogRoutePosixTest, PathTooLongForItsBufferIsPassedOver) {
   fs::create_directories(folder);
   const String16 pattern = (folder / "*.*").u16string();
 
-  CatalogSpec spec;
-  spec.members.push_back({digest});
-  WriteFileBytes(folder / "xy.cat", BuildCatalog(spec));
+  CatalogLayout layout;
+  layout.members.push_back({digest});
+  WriteFileBytes(folder / "xy.cat", BuildCatalog(layout));
   EXPECT_EQ(SearchCatalogFolder(pattern.c_str(), digest.data()), SIGN_NOT_IN_CATALOG);
-  WriteFileBytes(folder / "x.cat", BuildCatalog(spec));
+  WriteFileBytes(folder / "x.cat", BuildCatalog(layout));
   EXPECT_EQ(SearchCatalogFolder(pattern.c_str(), digest.data()), SIGN_OK);
   fs::remove_all(scratch);
 }

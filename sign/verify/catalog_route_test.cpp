@@ -19,9 +19,9 @@ namespace {
 
 // A catalog listing the digests, as the walk tests build them.
 Bytes CatalogListing(std::initializer_list<Bytes> digests) {
-  CatalogSpec spec;
-  for (const Bytes& digest : digests) spec.members.push_back({digest});
-  return BuildCatalog(spec);
+  CatalogLayout layout;
+  for (const Bytes& digest : digests) layout.members.push_back({digest});
+  return BuildCatalog(layout);
 }
 
 // A PE image as the catalog route takes it: 4D 5A 90 00, no certificate

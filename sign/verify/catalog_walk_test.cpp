@@ -19,14 +19,14 @@ Bytes DigestOf(uint32_t n) {
 constexpr uint32_t WANTED = 0xFFFFFF;
 
 // Three members; the one at index nTarget carries the wanted digest.
-CatalogSpec ThreeMembers(int nTarget) {
-  CatalogSpec spec;
+CatalogLayout ThreeMembers(int nTarget) {
+  CatalogLayout layout;
   for (int i = 0; i < 3; ++i) {
     CatalogMember member;
     member.digest = i == nTarget ? DigestOf(WANTED) : DigestOf(uint32_t(i));
-    spec.members.push_back(member);
+    layout.members.push_back(member);
   }
-  return spec;
+  return layout;
 }
 
 int Lists(const Bytes& catalog, const Bytes& digest) {
@@ -43,30 +43,30 @@ struct WalkCase {
 };
 
 std::vector<WalkCase> WalkCases() {
-  const auto spec = [](int nTarget, std::function<void(CatalogSpec*)> edit) {
+  const auto layout = [](int nTarget, std::function<void(CatalogLayout*)> edit) {
     return [=] {
-      CatalogSpec s = ThreeMembers(nTarget);
+      CatalogLayout s = ThreeMembers(nTarget);
       edit(&s);
       return BuildCatalog(s);
     };
   };
-  const auto none = [](CatalogSpec*) {};
+  const auto none = [](CatalogLayout*) {};
   return {
-      {"FirstMember", spec(0, none), 1},
-      {"MiddleMember", spec(1, none), 1},
-      {"LastMember", spec(2, none), 1},
-      {"NotListed", spec(-1, none), 0},
-      {"DigestDiffersInFirstByte", spec(1, [](CatalogSpec* s) { s->members[1].digest[0] ^= 1; }), 0},
-      {"DigestDiffersInLastByte", spec(1, [](CatalogSpec* s) { s->members[1].digest[19] ^= 0x80; }), 0},
+      {"FirstMember", layout(0, none), 1},
+      {"MiddleMember", layout(1, none), 1},
+      {"LastMember", layout(2, none), 1},
+      {"NotListed", layout(-1, none), 0},
+      {"DigestDiffersInFirstByte", layout(1, [](CatalogLayout* s) { s->members[1].digest[0] ^= 1; }), 0},
+      {"DigestDiffersInLastByte", layout(1, [](CatalogLayout* s) { s->members[1].digest[19] ^= 0x80; }), 0},
       {"OnlyMember", [] {
-         CatalogSpec s;
+         CatalogLayout s;
          s.members.push_back({DigestOf(WANTED)});
          return BuildCatalog(s);
        }, 1},
-      {"NoSignerAfterTheList", spec(2, [](CatalogSpec* s) { s->cbSigner = 0; }), 1},
+      {"NoSignerAfterTheList", layout(2, [](CatalogLayout* s) { s->cbSigner = 0; }), 1},
       // Two- and three-byte lengths: 300 members and a large signer part.
       {"LargeCatalogLastMember", [] {
-         CatalogSpec s;
+         CatalogLayout s;
          for (uint32_t i = 0; i < 300; ++i) s.members.push_back({DigestOf(i)});
          s.members.push_back({DigestOf(WANTED)});
          s.cbSigner = 70000;
@@ -74,27 +74,27 @@ std::vector<WalkCase> WalkCases() {
        }, 1},
       // Identifier of 128 bytes written with the length byte 0x80, which
       // this reader takes as the length itself.
-      {"LengthByte80ReadAsLength", spec(2, [](CatalogSpec* s) { s->bListIdLength80 = true; }), 1},
-      {"MemberDigestIsSha256", spec(2, [](CatalogSpec* s) { s->members[2].digest.resize(32); }), 0},
+      {"LengthByte80ReadAsLength", layout(2, [](CatalogLayout* s) { s->bListIdLength80 = true; }), 1},
+      {"MemberDigestIsSha256", layout(2, [](CatalogLayout* s) { s->members[2].digest.resize(32); }), 0},
       // The first SHA-256 member ends the walk: a match after it is not seen.
-      {"Sha256MemberHidesLaterMatch", spec(2, [](CatalogSpec* s) {
+      {"Sha256MemberHidesLaterMatch", layout(2, [](CatalogLayout* s) {
          s->members[0].digest = Bytes(32, 0x77);
        }), 0},
-      {"DigestTooShort", spec(0, [](CatalogSpec* s) { s->members[0].digest.resize(16); }), 0},
-      {"ListWithVersion", spec(1, [](CatalogSpec* s) { s->bListVersion = true; }), 0},
-      {"ListWithSequenceNumber", spec(1, [](CatalogSpec* s) { s->bSequenceNumber = true; }), 0},
-      {"ListWithNextUpdate", spec(1, [](CatalogSpec* s) { s->bNextUpdate = true; }), 0},
-      {"OuterTypeIsData", spec(1, [](CatalogSpec* s) { s->bDataContentType = true; }), 0},
-      {"InnerTypeIsNotTrustList", spec(1, [](CatalogSpec* s) { s->bOtherListType = true; }), 0},
-      {"DigestWithoutDigestInfo", spec(1, [](CatalogSpec* s) { s->members[1].bFlatDigest = true; }), 0},
-      {"EmptyTrustedSubjects", spec(-1, [](CatalogSpec* s) { s->members.clear(); }), 0},
+      {"DigestTooShort", layout(0, [](CatalogLayout* s) { s->members[0].digest.resize(16); }), 0},
+      {"ListWithVersion", layout(1, [](CatalogLayout* s) { s->bListVersion = true; }), 0},
+      {"ListWithSequenceNumber", layout(1, [](CatalogLayout* s) { s->bSequenceNumber = true; }), 0},
+      {"ListWithNextUpdate", layout(1, [](CatalogLayout* s) { s->bNextUpdate = true; }), 0},
+      {"OuterTypeIsData", layout(1, [](CatalogLayout* s) { s->bDataContentType = true; }), 0},
+      {"InnerTypeIsNotTrustList", layout(1, [](CatalogLayout* s) { s->bOtherListType = true; }), 0},
+      {"DigestWithoutDigestInfo", layout(1, [](CatalogLayout* s) { s->members[1].bFlatDigest = true; }), 0},
+      {"EmptyTrustedSubjects", layout(-1, [](CatalogLayout* s) { s->members.clear(); }), 0},
       // A subject without indirect data ends the walk of the whole catalog.
       {"SubjectWithoutIndirectDataHidesLaterMatch",
-       spec(2, [](CatalogSpec* s) { s->members[0].bIndirectData = false; }), 0},
+       layout(2, [](CatalogLayout* s) { s->members[0].bIndirectData = false; }), 0},
       {"MatchBeforeSubjectWithoutIndirectData",
-       spec(0, [](CatalogSpec* s) { s->members[1].bIndirectData = false; }), 1},
+       layout(0, [](CatalogLayout* s) { s->members[1].bIndirectData = false; }), 1},
       {"IndirectDataFirstAttribute",
-       spec(2, [](CatalogSpec* s) { s->members[2].bNameBeforeDigest = false; }), 1},
+       layout(2, [](CatalogLayout* s) { s->members[2].bNameBeforeDigest = false; }), 1},
       {"TrailingByteAfterContentInfo", [] {
          Bytes b = BuildCatalog(ThreeMembers(1));
          b.push_back(0);

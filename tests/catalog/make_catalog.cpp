@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_catalog OUT.cat FILE...\n");
     return 2;
   }
-  CatalogSpec spec;
+  CatalogLayout layout;
   for (int i = 2; i < argc; ++i) {
     Bytes data;
     if (!ReadFileBytes(argv[i], &data) || data.empty() || data.size() > UINT32_MAX) {
@@ -51,16 +51,16 @@ int main(int argc, char** argv) {
     }
     uint8_t pbOwn[20];
     if (ComputeCatalogDigest(data.data(), uint32_t(data.size()), pbOwn)) {
-      spec.members.push_back({Bytes(pbOwn, pbOwn + 20)});
+      layout.members.push_back({Bytes(pbOwn, pbOwn + 20)});
       PrintDigest("own", argv[i], pbOwn);
     } else {
       std::printf("own    (listed nowhere: certificate table not at the end)  %s\n", argv[i]);
     }
     const Bytes plain = Sha1Of(data);
-    spec.members.push_back({plain});
+    layout.members.push_back({plain});
     PrintDigest("plain", argv[i], plain.data());
   }
-  const Bytes catalog = BuildCatalog(spec);
+  const Bytes catalog = BuildCatalog(layout);
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(catalog.data()), std::streamsize(catalog.size()));
   return out ? 0 : 1;
