@@ -9,9 +9,21 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 
+launcher=()
+# ccache, where installed, shares objects between builds and checkouts.
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 configure() {  # dir, extra cmake arguments...
   local dir=$1; shift
-  cmake -S . -B "build/$dir" -G Ninja -Wno-dev "$@" >/dev/null
+  local log
+  # Quiet when it works; everything cmake said when it does not.
+  if ! log=$(cmake -S . -B "build/$dir" -G Ninja -Wno-dev "${launcher[@]}" "$@" 2>&1); then
+    printf '%s\n' "$log" >&2
+    echo "build.sh: configuring build/$dir failed" >&2
+    exit 1
+  fi
 }
 
 build_one() {
