@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "sign/pkcs7/der_reader.h"
-#include "sign/pkcs7/digest_kind.h"
+#include "sign/digest/digest_kind.h"
 
 inline constexpr uint8_t OID_SIGNED_DATA[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
 inline constexpr uint8_t OID_SHA1[] = {0x2B, 0x0E, 0x03, 0x02, 0x1A};
@@ -20,6 +20,15 @@ inline constexpr uint8_t OID_AUTHORITY_KEY_ID[] = {0x55, 0x1D, 0x23};
 inline constexpr uint8_t OID_SUBJECT_KEY_ID[] = {0x55, 0x1D, 0x0E};
 inline constexpr uint8_t OID_MD5_WITH_RSA[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x04};
 inline constexpr uint8_t OID_SHA1_WITH_RSA[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x05};
+// The older OIW identifiers of the same two algorithms (1.3.14.3.2.3 and
+// 1.3.14.3.2.29), still found in certificates issued long ago.
+inline constexpr uint8_t OID_MD5_WITH_RSA_OIW[] = {0x2B, 0x0E, 0x03, 0x02, 0x03};
+inline constexpr uint8_t OID_SHA1_WITH_RSA_OIW[] = {0x2B, 0x0E, 0x03, 0x02, 0x1D};
+// Catalogs: the certificate trust list (1.3.6.1.4.1.311.10.1) and the
+// member attribute holding the digest, indirect data (1.3.6.1.4.1.311.2.1.4).
+inline constexpr uint8_t OID_TRUST_LIST[] = {0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x0A, 0x01};
+inline constexpr uint8_t OID_INDIRECT_DATA[] = {0x2B, 0x06, 0x01, 0x04, 0x01,
+                                                0x82, 0x37, 0x02, 0x01, 0x04};
 
 // True when the content of an identifier element is exactly oid.
 template <size_t N>
@@ -31,5 +40,16 @@ bool IsObjectId(const DerElement& element, const uint8_t (&oid)[N]) {
 inline DigestKind DigestKindOfObjectId(const DerElement& element) {
   if (IsObjectId(element, OID_SHA1)) return DIGEST_SHA1;
   if (IsObjectId(element, OID_MD5)) return DIGEST_MD5;
+  return DIGEST_NONE;
+}
+
+// The digest of an RSA certificate signature algorithm: md5WithRSAEncryption
+// and sha1WithRSAEncryption, or their OIW forms (the same algorithms under
+// older identifiers); DIGEST_NONE for any other.
+inline DigestKind SignatureDigestOfObjectId(const DerElement& element) {
+  if (IsObjectId(element, OID_SHA1_WITH_RSA) || IsObjectId(element, OID_SHA1_WITH_RSA_OIW))
+    return DIGEST_SHA1;
+  if (IsObjectId(element, OID_MD5_WITH_RSA) || IsObjectId(element, OID_MD5_WITH_RSA_OIW))
+    return DIGEST_MD5;
   return DIGEST_NONE;
 }

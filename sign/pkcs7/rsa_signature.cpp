@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "sign/bignum/big_integer.h"
-#include "sign/digest/md5.h"
-#include "sign/digest/sha1.h"
+#include "sign/digest/digest_stream.h"
 
 namespace {
 
@@ -87,22 +86,6 @@ bool VerifyRsaSignature(const RsaPublicKey& key, const uint8_t* pbSignature, uin
   } catch (const std::bad_alloc&) {
     return false;
   }
-}
-
-bool ComputeDigest(DigestKind nDigest, const uint8_t* pb, uint32_t cb, uint8_t* pbDigest) {
-  if (nDigest == DIGEST_MD5) {
-    Md5Context::DigestBuffer(pb, cb, pbDigest, 1);
-    return true;
-  }
-  if (nDigest == DIGEST_SHA1) {
-    Sha1Context context = {};
-    Sha1Digest sha1;
-    sha1.Reset(&context);
-    if (cb != 0) sha1.Input(&context, pb, cb);
-    sha1.Result(&context, pbDigest);
-    return true;
-  }
-  return false;
 }
 
 bool VerifyCertificateSignature(const CertificateRecord& cert, const RsaPublicKey& key) {
