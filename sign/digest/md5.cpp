@@ -2,21 +2,9 @@
 
 #include <cstring>
 
+#include "sign/digest/byte_order.h"
+
 namespace {
-
-inline uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-inline uint32_t LoadLe32(const uint8_t* pb) {
-  return uint32_t(pb[0]) | (uint32_t(pb[1]) << 8) | (uint32_t(pb[2]) << 16) |
-         (uint32_t(pb[3]) << 24);
-}
-
-inline void StoreLe32(uint8_t* pb, uint32_t dw) {
-  pb[0] = uint8_t(dw);
-  pb[1] = uint8_t(dw >> 8);
-  pb[2] = uint8_t(dw >> 16);
-  pb[3] = uint8_t(dw >> 24);
-}
 
 // The four rounds, written out so that every constant and shift is an
 // immediate. G is computed as (b & d) + (c & ~d): the two terms never share
@@ -24,18 +12,18 @@ inline void StoreLe32(uint8_t* pb, uint32_t dw) {
 #define MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
 #define MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
-#define MD5_STEP_F(a, b, c, d, x, s, k) a = b + Rotl(a + MD5_F(b, c, d) + (x) + (k), s)
+#define MD5_STEP_F(a, b, c, d, x, s, k) a = b + Rotl32(a + MD5_F(b, c, d) + (x) + (k), s)
 #define MD5_STEP_G(a, b, c, d, x, s, k) \
-  a = b + Rotl(a + ((b) & (d)) + ((c) & ~(d)) + (x) + (k), s)
-#define MD5_STEP_H(a, b, c, d, x, s, k) a = b + Rotl(a + MD5_H(b, c, d) + (x) + (k), s)
-#define MD5_STEP_I(a, b, c, d, x, s, k) a = b + Rotl(a + MD5_I(b, c, d) + (x) + (k), s)
+  a = b + Rotl32(a + ((b) & (d)) + ((c) & ~(d)) + (x) + (k), s)
+#define MD5_STEP_H(a, b, c, d, x, s, k) a = b + Rotl32(a + MD5_H(b, c, d) + (x) + (k), s)
+#define MD5_STEP_I(a, b, c, d, x, s, k) a = b + Rotl32(a + MD5_I(b, c, d) + (x) + (k), s)
 
 // Compresses nBlocks consecutive 64-byte blocks.
 void TransformBlocks(uint32_t dwState[4], const uint8_t* pb, size_t nBlocks) {
   uint32_t a = dwState[0], b = dwState[1], c = dwState[2], d = dwState[3];
   for (; nBlocks != 0; --nBlocks, pb += 64) {
     uint32_t x[16];
-    for (int i = 0; i < 16; ++i) x[i] = LoadLe32(pb + 4 * i);
+    for (int i = 0; i < 16; ++i) x[i] = Load32(pb + 4 * i);
     const uint32_t aa = a, bb = b, cc = c, dd = d;
 
     MD5_STEP_F(a, b, c, d, x[0], 7, 0xd76aa478);

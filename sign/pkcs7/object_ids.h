@@ -43,6 +43,13 @@ inline DigestKind DigestKindOfObjectId(const DerElement& element) {
   return DIGEST_NONE;
 }
 
+// Timestamps: the RFC 3161 token attribute of an Authenticode signer, the
+// PKCS#9 countersignature, the token's content type and signing time.
+inline constexpr uint8_t OID_RFC3161_TIMESTAMP[] = {0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x03, 0x03, 0x01};
+inline constexpr uint8_t OID_COUNTERSIGNATURE[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x06};
+inline constexpr uint8_t OID_SIGNING_TIME[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x05};
+inline constexpr uint8_t OID_TST_INFO[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x10, 0x01, 0x04};
+
 // The digest of an RSA certificate signature algorithm: md5WithRSAEncryption
 // and sha1WithRSAEncryption, or their OIW forms (the same algorithms under
 // older identifiers); DIGEST_NONE for any other.
