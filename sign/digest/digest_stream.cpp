@@ -12,6 +12,15 @@ bool CDigestStream::Start(DigestKind nKind) {
       sha1.Reset(&m_sha1);
       break;
     }
+    case DIGEST_SHA256:
+      m_sha256.Init();
+      break;
+    case DIGEST_SHA384:
+      m_sha512.Init384();
+      break;
+    case DIGEST_SHA512:
+      m_sha512.Init512();
+      break;
     default:
       return false;
   }
@@ -31,6 +40,13 @@ void CDigestStream::Update(const uint8_t* pb, uint32_t cb) {
       sha1.Input(&m_sha1, pb, cb);
       break;
     }
+    case DIGEST_SHA256:
+      m_sha256.Update(pb, cb);
+      break;
+    case DIGEST_SHA384:
+    case DIGEST_SHA512:
+      m_sha512.Update(pb, cb);
+      break;
     default:
       break;
   }
@@ -46,6 +62,13 @@ void CDigestStream::Finish(uint8_t* pbDigest) {
       sha1.Result(&m_sha1, pbDigest);
       break;
     }
+    case DIGEST_SHA256:
+      m_sha256.Final(pbDigest);
+      break;
+    case DIGEST_SHA384:
+    case DIGEST_SHA512:
+      m_sha512.Final(pbDigest);
+      break;
     default:
       break;
   }
@@ -58,4 +81,21 @@ bool ComputeDigest(DigestKind nDigest, const uint8_t* pb, uint32_t cb, uint8_t* 
   stream.Update(pb, cb);
   stream.Finish(pbDigest);
   return true;
+}
+
+const char* DigestName(DigestKind nKind) {
+  switch (nKind) {
+    case DIGEST_MD5:
+      return "md5";
+    case DIGEST_SHA1:
+      return "sha1";
+    case DIGEST_SHA256:
+      return "sha256";
+    case DIGEST_SHA384:
+      return "sha384";
+    case DIGEST_SHA512:
+      return "sha512";
+    default:
+      return "unknown";
+  }
 }

@@ -8,6 +8,8 @@
 #include "sign/digest/digest_kind.h"
 #include "sign/digest/md5.h"
 #include "sign/digest/sha1.h"
+#include "sign/digest/sha256.h"
+#include "sign/digest/sha512.h"
 
 class CDigestStream {
  public:
@@ -23,7 +25,13 @@ class CDigestStream {
   DigestKind m_nKind = DIGEST_NONE;
   Md5Context m_md5 = {};
   Sha1Context m_sha1 = {};
+  Sha256Context m_sha256 = {};
+  Sha512Context m_sha512 = {};  // SHA-384 and SHA-512
 };
+
+// The lower-case name of a kind ("md5", "sha1", "sha256", "sha384",
+// "sha512"), or "unknown".
+const char* DigestName(DigestKind nKind);
 
 // The digest of kind nDigest over cb bytes into pbDigest (nDigest bytes);
 // false, with nothing written, for a kind this library cannot compute.

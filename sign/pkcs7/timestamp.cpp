@@ -101,7 +101,7 @@ TimestampResult CheckOne(const SignerInfoView& outer, const TimestampView& view,
   TimestampResult result;
   result.nKind = view.nKind;
   result.nTime = view.nTime;
-  const DigestKind nImprint = DigestKindOfObjectId(view.imprintAlgorithm);
+  const DigestKind nImprint = ModernDigestKindOfObjectId(view.imprintAlgorithm);
   if (nImprint == DIGEST_NONE) {
     result.nStatus = TIMESTAMP_UNKNOWN_DIGEST;
     result.strReason = "the timestamp's digest algorithm is not supported";
@@ -114,7 +114,7 @@ TimestampResult CheckOne(const SignerInfoView& outer, const TimestampView& view,
     return result;
   }
   if (view.nKind == TIMESTAMP_KIND_RFC3161) {
-    const DigestKind nSigner = DigestKindOfObjectId(view.signer.digestAlgorithm);
+    const DigestKind nSigner = ModernDigestKindOfObjectId(view.signer.digestAlgorithm);
     const uint8_t* pbAttrs = nullptr;
     uint32_t cbAttrs = 0;
     DerElement values, digest;
