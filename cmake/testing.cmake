@@ -39,6 +39,11 @@ endif()
 
 function(tv_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;WIN32_SOURCES;POSIX_SOURCES;LIBS;LABELS" ${ARGN})
+  foreach(f ${T_SOURCES} ${T_WIN32_SOURCES} ${T_POSIX_SOURCES})
+    get_filename_component(f ${f} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY TV_LISTED_TESTS ${f})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY TV_TEST_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
   if(NOT TV_BUILD_TESTS)
     return()
   endif()
@@ -91,5 +96,28 @@ function(tv_deliverable target)
     set_target_properties(${target} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY ${TV_DIST_DIR}
       LIBRARY_OUTPUT_DIRECTORY ${TV_DIST_DIR})
+  endif()
+endfunction()
+
+# Test files are listed, never collected; so that a new one cannot be left
+# out unnoticed, configuring fails while a folder with tests holds a
+# *_test.cpp that none of its tests lists (on either OS).
+function(tv_check_tests_listed)
+  get_property(dirs GLOBAL PROPERTY TV_TEST_DIRS)
+  get_property(listed GLOBAL PROPERTY TV_LISTED_TESTS)
+  list(REMOVE_DUPLICATES dirs)
+  set(missing)
+  foreach(dir ${dirs})
+    file(GLOB found CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+    foreach(f ${found})
+      if(NOT f IN_LIST listed)
+        list(APPEND missing ${f})
+      endif()
+    endforeach()
+  endforeach()
+  if(missing)
+    list(JOIN missing "\n  " text)
+    message(FATAL_ERROR "test files that no test lists (add each to SOURCES, WIN32_SOURCES "
+      "or POSIX_SOURCES of a tv_add_gtest in its folder's CMakeLists.txt):\n  ${text}")
   endif()
 endfunction()
