@@ -151,4 +151,27 @@ TEST_F(ModernFixtures, ClassicAnswersAsTabled) {
   }
 }
 
+// The expected modern verdicts against an independent verifier: where
+// osslsigncode can judge a row, its word at build time says the same. A
+// fixture that came out other than meant (a timestamp that did not land, a
+// certificate valid at the wrong time) shows here.
+TEST_F(ModernFixtures, ExpectationsAgreeWithOsslsigncode) {
+  std::map<std::string, std::string> said;
+  for (auto& fields : ReadTable(FixturePath("modern", "osslsigncode.tsv")))
+    said[fields["file"]] = fields["osslsigncode"];
+  size_t nJudged = 0;
+  for (const FixtureRow& row : m_rows) {
+    SCOPED_TRACE(row.Label());
+    ASSERT_EQ(said.count(row.Label()), 1u) << "no osslsigncode row";
+    const bool bVerified = row.strModern == "verified";
+    if (!row.bOsslJudges) {
+      EXPECT_FALSE(row.strNote.empty()) << "a row osslsigncode cannot judge says why";
+      continue;
+    }
+    EXPECT_EQ(said[row.Label()], bVerified ? "ok" : "failed");
+    ++nJudged;
+  }
+  EXPECT_GE(nJudged, 20u);
+}
+
 }  // namespace
