@@ -10,3 +10,16 @@ foreach(target pkcs7_read_element pkcs7_signed_data pkcs7_certificate)
     file(COPY ${seeds} DESTINATION ${CMAKE_BINARY_DIR}/corpus/${target}_fuzz)
   endif()
 endforeach()
+
+# Timestamps of a signer (RFC 3161 tokens, PKCS#9 countersignatures), seeded
+# with hand-built signers that carry them.
+tv_add_fuzz(pkcs7_timestamp_fuzz SOURCES ${CMAKE_SOURCE_DIR}/fuzz/pkcs7/timestamp_fuzz.cpp
+  LIBS tv_signer)
+if(TV_FUZZ)
+  add_executable(pkcs7_timestamp_fuzz_seeds ${CMAKE_SOURCE_DIR}/fuzz/pkcs7/timestamp_fuzz_seeds.cpp)
+  target_link_libraries(pkcs7_timestamp_fuzz_seeds PRIVATE tv_signer)
+  add_custom_command(TARGET pkcs7_timestamp_fuzz POST_BUILD
+    COMMAND pkcs7_timestamp_fuzz_seeds ${CMAKE_BINARY_DIR}/corpus/pkcs7_timestamp_fuzz
+    COMMENT "seeding the timestamp fuzz corpus")
+  add_dependencies(pkcs7_timestamp_fuzz pkcs7_timestamp_fuzz_seeds)
+endif()
