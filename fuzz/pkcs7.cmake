@@ -1,3 +1,4 @@
+# Included by sign/pkcs7/CMakeLists.txt.
 # The DER reader, the signature and the certificate parsers under libFuzzer.
 # Seeds: real signatures and certificates made by tests/signing/make_fixtures.sh
 # (osslsigncode, openssl), copied into each target's corpus.
@@ -22,4 +23,16 @@ if(TV_FUZZ)
     COMMAND pkcs7_timestamp_fuzz_seeds ${CMAKE_BINARY_DIR}/corpus/pkcs7_timestamp_fuzz
     COMMENT "seeding the timestamp fuzz corpus")
   add_dependencies(pkcs7_timestamp_fuzz pkcs7_timestamp_fuzz_seeds)
+endif()
+
+# Roots files: PEM bundles (own base64) and DER certificates, seeded with the
+# certificate seeds above written both ways.
+tv_add_fuzz(pkcs7_pem_fuzz SOURCES ${CMAKE_SOURCE_DIR}/fuzz/pkcs7/pem_fuzz.cpp LIBS tv_root_store)
+if(TV_FUZZ)
+  file(COPY ${TV_PKCS7_SEEDS}/certificate.der DESTINATION ${CMAKE_BINARY_DIR}/corpus/pkcs7_pem_fuzz)
+  add_custom_command(TARGET pkcs7_pem_fuzz POST_BUILD
+    COMMAND python3 -c "import base64,sys; d=base64.encodebytes(open(sys.argv[1],'rb').read()).decode(); open(sys.argv[2],'w').write('# bundle\\n-----BEGIN CERTIFICATE-----\\n'+d+'-----END CERTIFICATE-----\\n')"
+            ${TV_PKCS7_SEEDS}/certificate.der ${CMAKE_BINARY_DIR}/corpus/pkcs7_pem_fuzz/seed-certificate.pem
+    COMMENT "seeding the PEM fuzz corpus"
+    VERBATIM)
 endif()
