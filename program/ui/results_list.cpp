@@ -48,9 +48,10 @@ int CQuellixDlg::AddDetectionRow(const Char16* pszName, const Char16* pszPath) {
   return nItem;
 }
 
-void CQuellixDlg::SetButtonText(int nId, const Char16* pszText) { SetDlgItemText(nId, AsWide(pszText)); }
-
-void CQuellixDlg::EnableButton(int nId, BOOL bEnable) { GetDlgItem(nId).EnableWindow(bEnable); }
+void CQuellixDlg::RestoreScanButtons() {
+  m_btnStart.SetWindowText(L"　开　始　");
+  GetDlgItem(IDC_BTN_PAUSE).EnableWindow(FALSE);
+}
 
 void CQuellixDlg::ShowSummaryBox(const Char16* pszText, const Char16* pszCaption) {
   ::MessageBoxW(m_hWnd, AsWide(pszText), AsWide(pszCaption), MB_OK);
