@@ -36,14 +36,12 @@ using dialog_run::WindowText;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-// What the dialog's thread does, seen through hooks on it: when each paint
-// was taken from its queue, and how long it spent in the scan thread's calls.
+// When the dialog's thread took each paint from its queue, seen through a
+// hook on it. (Hooks cost time of their own under Wine: only the removal
+// run has one.)
 struct DialogThreadLog {
-  std::mutex mutex;  // for paints, read while the dialog goes on
+  std::mutex mutex;  // read while the dialog goes on
   std::vector<Clock::time_point> paints;
-  int nScanCalls = 0;
-  double secondsInScanCalls = 0;
-  Clock::time_point callStart;
 };
 DialogThreadLog g_log;
 
@@ -55,36 +53,17 @@ LRESULT CALLBACK GetMessageHook(int nCode, WPARAM wParam, LPARAM lParam) {
   }
   return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
 }
-LRESULT CALLBACK CallHook(int nCode, WPARAM wParam, LPARAM lParam) {
-  if (nCode == HC_ACTION && reinterpret_cast<const CWPSTRUCT*>(lParam)->message == WM_SCAN_CALL) {
-    g_log.callStart = Clock::now();
-  }
-  return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
-}
-LRESULT CALLBACK CallReturnHook(int nCode, WPARAM wParam, LPARAM lParam) {
-  if (nCode == HC_ACTION && reinterpret_cast<const CWPRETSTRUCT*>(lParam)->message == WM_SCAN_CALL) {
-    ++g_log.nScanCalls;
-    g_log.secondsInScanCalls += std::chrono::duration<double>(Clock::now() - g_log.callStart).count();
-  }
-  return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
-}
-
-class Hooks {
+class PaintHook {
  public:
-  explicit Hooks(DWORD dwThreadId)
-      : m_hGet(::SetWindowsHookExW(WH_GETMESSAGE, GetMessageHook, nullptr, dwThreadId)),
-        m_hCall(::SetWindowsHookExW(WH_CALLWNDPROC, CallHook, nullptr, dwThreadId)),
-        m_hRet(::SetWindowsHookExW(WH_CALLWNDPROCRET, CallReturnHook, nullptr, dwThreadId)) {}
-  ~Hooks() {
-    for (HHOOK h : {m_hGet, m_hCall, m_hRet}) {
-      if (h != nullptr) ::UnhookWindowsHookEx(h);
-    }
+  explicit PaintHook(DWORD dwThreadId) : m_hHook(::SetWindowsHookExW(WH_GETMESSAGE, GetMessageHook, nullptr, dwThreadId)) {}
+  ~PaintHook() {
+    if (m_hHook != nullptr) ::UnhookWindowsHookEx(m_hHook);
   }
-  Hooks(const Hooks&) = delete;
-  Hooks& operator=(const Hooks&) = delete;
+  PaintHook(const PaintHook&) = delete;
+  PaintHook& operator=(const PaintHook&) = delete;
 
  private:
-  HHOOK m_hGet, m_hCall, m_hRet;
+  HHOOK m_hHook;
 };
 
 // CPU time (user + kernel) of a thread of this process, in seconds.
@@ -116,7 +95,6 @@ int ScanRate(const fs::path& tree, bool bHidden) {
   DialogRun dlg;
   if (dlg.Dlg() == nullptr) return 1;
   if (bHidden) ::ShowWindow(dlg.Dlg(), SW_HIDE);
-  Hooks hooks(dlg.ThreadId());
   double cpuDialogBefore = ThreadCpuSeconds(dlg.ThreadId());
   auto start = Clock::now();
   dlg.Drop({tree});
@@ -125,24 +103,14 @@ int ScanRate(const fs::path& tree, bool bHidden) {
   double seconds = Seconds(start);
   double cpuDialog = ThreadCpuSeconds(dlg.ThreadId()) - cpuDialogBefore;
   double cpuScan = ThreadCpuSeconds(g_scanState.dwThreadId);  // waits in the summary box's call
-  std::vector<Clock::time_point> paints;
-  {
-    std::lock_guard<std::mutex> lock(g_log.mutex);
-    paints = g_log.paints;
-  }
   std::wstring strSummary = WindowText(::GetDlgItem(hBox, 0xFFFF));
   std::wsmatch m;
   if (!std::regex_match(strSummary, m, std::wregex(L"完成！共扫描文件(\\d+)个，发现病毒(\\d+)个。"))) return 1;
   int nFiles = std::stoi(m[1].str());
   printf("dialog%s: %d files in %.3f s = %.0f files/s (%d detections)\n", bHidden ? " (hidden)" : "", nFiles,
          seconds, nFiles / seconds, std::stoi(m[2].str()));
-  printf("  per file: %.3f ms in all; calls into the dialog %.2f per file, %.3f ms each inside the dialog\n",
-         seconds * 1e3 / nFiles, static_cast<double>(g_log.nScanCalls) / nFiles,
-         g_log.nScanCalls ? g_log.secondsInScanCalls * 1e3 / g_log.nScanCalls : 0.0);
-  printf("  dialog thread: %.3f ms CPU per file (%.3f ms of it inside the calls), %zu paints (%.2f per file)\n",
-         cpuDialog * 1e3 / nFiles, g_log.secondsInScanCalls * 1e3 / nFiles, paints.size(),
-         static_cast<double>(paints.size()) / nFiles);
-  printf("  scan thread: %.3f ms CPU per file\n", cpuScan * 1e3 / nFiles);
+  printf("  per file: %.3f ms in all; CPU of the dialog's thread %.3f ms, of the scan thread %.3f ms\n",
+         seconds * 1e3 / nFiles, cpuDialog * 1e3 / nFiles, cpuScan * 1e3 / nFiles);
   ::PostMessageW(hBox, WM_COMMAND, IDOK, 0);
   return 0;
 }
@@ -186,10 +154,14 @@ int Controls() {
           printf("controls%s:\n", bHidden ? " (hidden)" : "");
           time("current-item line", [&](int i) { d.SetCurrentItemText((u"C:\\bench\\big\\d0\\f" + std::u16string(1, u'0' + i % 10)).c_str()); });
           time("counters line", [&](int) { d.UpdateCounters(); });
+          auto start = Clock::now();
+          for (int i = 0; i < 50; ++i) d.AddDetectionRow(u"w.exe", u"C:\\bench\\worms\\w.exe");
+          printf("  %-36s %.3f ms each\n", "first 50 rows added", Seconds(start) * 1e3 / 50);
           time("row added", [&](int) { d.AddDetectionRow(u"w.exe", u"C:\\bench\\worms\\w.exe"); });
           time("row 0 deleted", [&](int) { d.m_listResult.DeleteItem(0); });
           time("row added", [&](int) { d.AddDetectionRow(u"w.exe", u"C:\\bench\\worms\\w.exe"); });
-          time("last row deleted", [&](int i) { d.m_listResult.DeleteItem(n - 1 - i); });
+          time("last row deleted", [&](int i) { d.m_listResult.DeleteItem(n + 49 - i); });
+          d.m_listResult.DeleteAllItems();
         }
         ::ShowWindow(pWork->hDlg, SW_SHOW);
       },
@@ -246,7 +218,7 @@ int Remove(const fs::path& folder) {
   std::wstring strSummary = dlg.TakeSummary(3600000);
   int nRows = dlg.RowCount();
   dlg.Click(IDC_BTN_SELECTALL);
-  Hooks hooks(dlg.ThreadId());
+  PaintHook hook(dlg.ThreadId());
 
   // The probe: every 20 ms the whole window is made to need painting, and
   // a message is sent that the dialog's thread must answer.

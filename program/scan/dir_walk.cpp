@@ -41,7 +41,9 @@ String16 FormatDetectionText(const String16& strPath) {
   return u"发现病毒文件：" + strPath;
 }
 
-void ScanPath(CScanSession& session, String16 strPath) {
+namespace {
+
+void WalkPath(CScanSession& session, const String16& strPath) {
   // A failed attribute read has every bit set, so a missing or empty path
   // is listed as a folder (and an empty one lists the root folder).
   String16 strPattern = (GetPathAttributes(strPath.c_str()) & ATTRIBUTE_DIRECTORY) != 0
@@ -56,12 +58,12 @@ void ScanPath(CScanSession& session, String16 strPath) {
   do {
     if (!session.AtBoundary()) return;
     String16 strFull = search.FullPath();
-    if (!session.ApplyOnDialog([&] { host.SetCurrentItemText(strFull.c_str()); })) return;
+    if (!session.ShowItem(strFull)) return;
 
     if (search.IsDirectory()) {
       if (search.IsDots()) continue;
-      if (!session.ApplyOnDialog([&] { host.UpdateCounters(); })) return;
-      ScanPath(session, strFull);
+      session.RefreshCounters();
+      WalkPath(session, strFull);
       continue;
     }
     if (IsSkippedFile(strFull)) continue;
@@ -84,6 +86,13 @@ void ScanPath(CScanSession& session, String16 strPath) {
       });
       if (!bReported) return;
     }
-    if (!session.ApplyOnDialog([&] { host.UpdateCounters(); })) return;
+    session.RefreshCounters();
   } while (search.Next());
+}
+
+}  // namespace
+
+void ScanPath(CScanSession& session, String16 strPath) {
+  WalkPath(session, strPath);
+  session.ShowOwedCounters();  // the last file's refresh is not left for a later call
 }

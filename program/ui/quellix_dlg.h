@@ -64,9 +64,12 @@ class CQuellixDlg : public CDialog, public CScanHost {
   // Results list.
   void OnBnClickedDelete();
   void OnBnClickedSelectAll();
+  // During a long removal: paints and answers, then holds the list again.
+  void ShowRemovalProgress();
 
   LRESULT OnScanCall(WPARAM wParam, LPARAM lParam);
 
  private:
   DWORD m_dwDialogThreadId = 0;
+  BOOL m_bRemoving = FALSE;  // the removal command runs
 };
