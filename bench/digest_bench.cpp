@@ -1,5 +1,6 @@
 // Digest throughput on one 64 MiB buffer, ours next to the system's
-// md5sum/sha1sum (portable C, the peer we aim to match) and openssl with
+// md5sum/sha1sum/sha256sum/sha384sum/sha512sum (portable C, the peer we aim
+// to match: at least 0.9 of its throughput) and openssl with
 // its SHA instructions masked off (hand-tuned assembly, for reference);
 // then the time of one BigPowMod with e = 65537 for 1024 to 4096-bit
 // moduli.
@@ -18,6 +19,8 @@
 #include "sign/bignum/big_integer.h"
 #include "sign/digest/md5.h"
 #include "sign/digest/sha1.h"
+#include "sign/digest/sha256.h"
+#include "sign/digest/sha512.h"
 
 namespace {
 
@@ -101,10 +104,49 @@ void BenchDigests(size_t cb) {
       Command("openssl dgst -sha1 (SHA-NI)", "openssl dgst -sha1" + strFile),
   };
   RaceAndReport("SHA-1", cb, sha1Race);
+
+  uint8_t sha256[SHA256_DIGEST_SIZE];
+  std::vector<Contender> sha256Race = {
+      {"ours", [&] {
+         Sha256Context::DigestBuffer(buffer.data(), cb, sha256);
+         return true;
+       }},
+      Command("sha256sum", "sha256sum" + strFile),
+      Command("openssl dgst -sha256 (SHA-NI off)", strNoSha + "openssl dgst -sha256" + strFile),
+      Command("openssl dgst -sha256 (SHA-NI)", "openssl dgst -sha256" + strFile),
+  };
+  RaceAndReport("SHA256", cb, sha256Race);
+
+  // SHA-384 and SHA-512 share one compression; openssl has no SHA
+  // instructions for them, so one openssl run each is enough.
+  uint8_t sha384[SHA384_DIGEST_SIZE];
+  std::vector<Contender> sha384Race = {
+      {"ours", [&] {
+         Sha512Context::DigestBuffer384(buffer.data(), cb, sha384);
+         return true;
+       }},
+      Command("sha384sum", "sha384sum" + strFile),
+      Command("openssl dgst -sha384", "openssl dgst -sha384" + strFile),
+  };
+  RaceAndReport("SHA384", cb, sha384Race);
+
+  uint8_t sha512[SHA512_DIGEST_SIZE];
+  std::vector<Contender> sha512Race = {
+      {"ours", [&] {
+         Sha512Context::DigestBuffer512(buffer.data(), cb, sha512);
+         return true;
+       }},
+      Command("sha512sum", "sha512sum" + strFile),
+      Command("openssl dgst -sha512", "openssl dgst -sha512" + strFile),
+  };
+  RaceAndReport("SHA512", cb, sha512Race);
   std::filesystem::remove(path);
   std::printf("(best of five rounds taken in turns; ratios above 1: ours faster; peers are"
               " whole processes reading the file from the page cache)\n");
-  std::printf("md5 %02x%02x.. sha1 %02x%02x..\n", md5[0], md5[1], sha1[0], sha1[1]);
+  std::printf("md5 %02x%02x.. sha1 %02x%02x.. sha256 %02x%02x.. sha384 %02x%02x.."
+              " sha512 %02x%02x..\n",
+              md5[0], md5[1], sha1[0], sha1[1], sha256[0], sha256[1], sha384[0], sha384[1],
+              sha512[0], sha512[1]);
 }
 
 BigInteger RandomNumber(std::mt19937& rng, uint32_t nBits, bool bTopBit) {

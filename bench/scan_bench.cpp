@@ -23,7 +23,7 @@
 
 #include "platform/mapped_file.h"
 #include "platform/text16.h"
-#include "program/scan/console/sample_image.h"
+#include "program/console/sample_image.h"
 
 namespace {
 

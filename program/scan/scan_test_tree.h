@@ -12,7 +12,7 @@
 
 #include "platform/dir_search.h"
 #include "platform/text16.h"
-#include "program/scan/console/sample_image.h"
+#include "program/console/sample_image.h"
 
 class CTestTree {
  public:

@@ -10,6 +10,9 @@ struct DigestVector {
   const char* pszDataHex;
   const char* pszMd5Hex;
   const char* pszSha1Hex;
+  const char* pszSha256Hex;
+  const char* pszSha384Hex;
+  const char* pszSha512Hex;
 };
 
 inline std::vector<uint8_t> FromHex(const std::string& strHex) {

@@ -2,21 +2,9 @@
 
 #include <cstring>
 
+#include "sign/digest/byte_order.h"
+
 namespace {
-
-inline uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-inline uint32_t LoadLe32(const uint8_t* pb) {
-  return uint32_t(pb[0]) | (uint32_t(pb[1]) << 8) | (uint32_t(pb[2]) << 16) |
-         (uint32_t(pb[3]) << 24);
-}
-
-inline void StoreLe32(uint8_t* pb, uint32_t dw) {
-  pb[0] = uint8_t(dw);
-  pb[1] = uint8_t(dw >> 8);
-  pb[2] = uint8_t(dw >> 16);
-  pb[3] = uint8_t(dw >> 24);
-}
 
 // The four rounds, written out so that every constant and shift is an
 // immediate. G is computed as (b & d) + (c & ~d): the two terms never share
@@ -24,11 +12,11 @@ inline void StoreLe32(uint8_t* pb, uint32_t dw) {
 #define MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
 #define MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
-#define MD5_STEP_F(a, b, c, d, x, s, k) a = b + Rotl(a + MD5_F(b, c, d) + (x) + (k), s)
+#define MD5_STEP_F(a, b, c, d, x, s, k) a = b + Rotl32(a + MD5_F(b, c, d) + (x) + (k), s)
 #define MD5_STEP_G(a, b, c, d, x, s, k) \
-  a = b + Rotl(a + ((b) & (d)) + ((c) & ~(d)) + (x) + (k), s)
-#define MD5_STEP_H(a, b, c, d, x, s, k) a = b + Rotl(a + MD5_H(b, c, d) + (x) + (k), s)
-#define MD5_STEP_I(a, b, c, d, x, s, k) a = b + Rotl(a + MD5_I(b, c, d) + (x) + (k), s)
+  a = b + Rotl32(a + ((b) & (d)) + ((c) & ~(d)) + (x) + (k), s)
+#define MD5_STEP_H(a, b, c, d, x, s, k) a = b + Rotl32(a + MD5_H(b, c, d) + (x) + (k), s)
+#define MD5_STEP_I(a, b, c, d, x, s, k) a = b + Rotl32(a + MD5_I(b, c, d) + (x) + (k), s)
 
 // Compresses nBlocks consecutive 64-byte blocks.
 void TransformBlocks(uint32_t dwState[4], const uint8_t* pb, size_t nBlocks) {

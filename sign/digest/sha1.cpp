@@ -2,32 +2,20 @@
 
 #include <cstring>
 
+#include "sign/digest/byte_order.h"
+
 namespace {
-
-inline uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-inline uint32_t LoadBe32(const uint8_t* pb) {
-  return (uint32_t(pb[0]) << 24) | (uint32_t(pb[1]) << 16) | (uint32_t(pb[2]) << 8) |
-         uint32_t(pb[3]);
-}
-
-inline void StoreBe32(uint8_t* pb, uint32_t dw) {
-  pb[0] = uint8_t(dw >> 24);
-  pb[1] = uint8_t(dw >> 16);
-  pb[2] = uint8_t(dw >> 8);
-  pb[3] = uint8_t(dw);
-}
 
 // The 80-word schedule is kept as a ring of 16 words: W[t] for t >= 16 is
 // computed in place of W[t - 16], which it no longer needs.
-#define SHA1_W(t) (w[(t)&15] = Rotl(w[((t) + 13) & 15] ^ w[((t) + 8) & 15] ^ \
+#define SHA1_W(t) (w[(t)&15] = Rotl32(w[((t) + 13) & 15] ^ w[((t) + 8) & 15] ^ \
                                     w[((t) + 2) & 15] ^ w[(t)&15], 1))
 #define SHA1_F1(b, c, d) ((d) ^ ((b) & ((c) ^ (d))))
 #define SHA1_F2(b, c, d) ((b) ^ (c) ^ (d))
 #define SHA1_F3(b, c, d) (((b) & (c)) | ((d) & ((b) | (c))))
 #define SHA1_ROUND(a, b, c, d, e, f, k, x) \
-  e += Rotl(a, 5) + f(b, c, d) + (k) + (x); \
-  b = Rotl(b, 30)
+  e += Rotl32(a, 5) + f(b, c, d) + (k) + (x); \
+  b = Rotl32(b, 30)
 // Five rounds rotate the roles of the working values back to the start.
 #define SHA1_FIVE(t, f, k, xw)                       \
   SHA1_ROUND(a, b, c, d, e, f, k, xw((t) + 0));      \

@@ -16,8 +16,10 @@ uint32_t ReadU32(const uint8_t* pb) {
 
 std::vector<uint8_t> Copy(const uint8_t* pb, uint32_t cb) { return std::vector<uint8_t>(pb, pb + cb); }
 
-// The certificate fields a root contributes, read in place.
+}  // namespace
+
 bool ReadRootCertificate(const uint8_t* pbCert, const uint8_t* pbEnd, RootCertificate* pRoot) {
+  if (pbCert == nullptr) return false;
   DerCursor cursor(pbCert, pbEnd);
   DerElement serial, issuer;
   uint8_t bTag = 0;
@@ -42,8 +44,6 @@ bool ReadRootCertificate(const uint8_t* pbCert, const uint8_t* pbEnd, RootCertif
   pRoot->Exponent = Copy(pbExponent, cbExponent);
   return true;
 }
-
-}  // namespace
 
 bool ReadRootBlob(const uint8_t* pbBlob, uint32_t cbBlob, RootCertificate* pRoot) {
   if (pbBlob == nullptr) return false;

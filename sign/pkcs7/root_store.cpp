@@ -1,8 +1,11 @@
 #include "sign/pkcs7/root_store.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <new>
 
 #include "platform/machine_registry.h"
+#include "sign/digest/sha1.h"
 
 namespace {
 
@@ -42,4 +45,35 @@ void LoadRootStore(const char* pszStoreKey) {
 void ReleaseRootStore() {
   std::vector<std::string>().swap(g_RootThumbprints);
   std::vector<RootCertificate>().swap(g_RootCertificates);
+}
+
+std::string RootThumbprintOf(const uint8_t* pbCert, uint32_t cbCert) {
+  uint8_t digest[20];
+  Sha1Context context = {};
+  Sha1Digest sha1;
+  sha1.Reset(&context);
+  if (cbCert != 0) sha1.Input(&context, pbCert, cbCert);
+  sha1.Result(&context, digest);
+  char szHex[2 * sizeof digest + 1];
+  for (size_t i = 0; i < sizeof digest; ++i) std::snprintf(szHex + 2 * i, 3, "%02X", digest[i]);
+  return szHex;
+}
+
+bool AddRootCertificate(const uint8_t* pbCert, uint32_t cbCert) {
+  try {
+    RootCertificate root;
+    if (pbCert == nullptr || !ReadRootCertificate(pbCert, pbCert + cbCert, &root)) return false;
+    std::string strThumbprint = RootThumbprintOf(pbCert, cbCert);
+    if (std::find(g_RootThumbprints.begin(), g_RootThumbprints.end(), strThumbprint) !=
+        g_RootThumbprints.end())
+      return true;
+    // Room first, so the two lists never end up one entry apart.
+    g_RootThumbprints.reserve(g_RootThumbprints.size() + 1);
+    g_RootCertificates.reserve(g_RootCertificates.size() + 1);
+    g_RootThumbprints.push_back(std::move(strThumbprint));
+    g_RootCertificates.push_back(std::move(root));
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }

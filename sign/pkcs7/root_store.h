@@ -48,3 +48,18 @@ constexpr uint32_t ROOT_NAME_CAPACITY = 300;
 // every element inside that element's data. False when there is none or
 // it does not read; any bytes at all are safe to hand in.
 bool ReadRootBlob(const uint8_t* pbBlob, uint32_t cbBlob, RootCertificate* pRoot);
+
+// The fields of RootCertificate from the certificate element at pbCert,
+// every element read lying before pbEnd. False when it does not read.
+bool ReadRootCertificate(const uint8_t* pbCert, const uint8_t* pbEnd, RootCertificate* pRoot);
+
+// The SHA-1 thumbprint of an encoded certificate as the stores name it:
+// 40 upper-case hexadecimal digits.
+std::string RootThumbprintOf(const uint8_t* pbCert, uint32_t cbCert);
+
+// Adds a root given as its DER encoding (from a file rather than the
+// registry) to both lists, as a store subkey named by its thumbprint and
+// holding it would. False, with nothing added, when the certificate does
+// not read; a root already in the lists by thumbprint is not added again
+// (true).
+bool AddRootCertificate(const uint8_t* pbCert, uint32_t cbCert);

@@ -4,7 +4,7 @@
 
 #include "platform/win32_api.h"
 #include "program/detect/check_file.h"
-#include "program/scan/console/console_scan.h"
+#include "program/console/console_scan.h"
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<String16> args;

@@ -1,9 +1,9 @@
-#include "program/scan/console/console_scan.h"
+#include "program/console/console_scan.h"
 
 #include "platform/clock.h"
 #include "platform/console_out.h"
 #include "platform/module_path.h"
-#include "program/scan/console/console_host.h"
+#include "program/console/console_host.h"
 #include "program/scan/dir_walk.h"
 #include "program/scan/process_sweep.h"
 #include "program/scan/scan_state.h"

@@ -1,4 +1,4 @@
-#include "program/scan/console/json_text.h"
+#include "program/console/json_text.h"
 
 #include <cstdio>
 

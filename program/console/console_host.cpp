@@ -1,9 +1,9 @@
-#include "program/scan/console/console_host.h"
+#include "program/console/console_host.h"
 
 #include <string>
 
 #include "platform/console_out.h"
-#include "program/scan/console/json_text.h"
+#include "program/console/json_text.h"
 
 namespace {
 

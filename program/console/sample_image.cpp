@@ -1,4 +1,4 @@
-#include "program/scan/console/sample_image.h"
+#include "program/console/sample_image.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "program/detect/check_file.h"
-#include "program/scan/console/console_scan.h"
+#include "program/console/console_scan.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");

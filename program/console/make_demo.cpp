@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "program/scan/console/sample_image.h"
+#include "program/console/sample_image.h"
 
 namespace {
 
