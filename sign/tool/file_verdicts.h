@@ -18,6 +18,7 @@ struct SignatureVerdict {
   std::string strDigest;       // "sha256", ...; empty when unknown
   std::string strSigningTime;  // "YYYY-MM-DD HH:MM:SS UTC", empty when none
   std::string strTimeSource;   // "timestamp" or "current time"
+  std::string strTimestamp;    // what became of its timestamp, in words; empty when none
   std::string strReason;       // why it failed, empty when verified
 };
 

@@ -107,7 +107,7 @@ String16 VerifyUsageText(bool bWindows) {
       u"  --json          one JSON object per file, one per line:\n"
       u"                  {\"file\":...,\"readable\":true,\"modern\":{\"verified\":...,\"reason\":...,\n"
       u"                   \"signatures\":[{\"where\",\"verified\",\"signer\",\"digest\",\n"
-      u"                   \"signing_time\",\"time_source\",\"reason\"}...]},\n"
+      u"                   \"signing_time\",\"time_source\",\"timestamp\",\"reason\"}...]},\n"
       u"                   \"classic\":{\"result\",\"status\",\"name\"},\"system\":{...} or null,\n"
       u"                   \"differences\":[...]}\n"
       u"  --roots PATH    trusted roots from a PEM bundle, a DER certificate or a folder\n"

@@ -18,6 +18,7 @@ std::string SignatureText(size_t nIndex, const SignatureVerdict& s) {
   if (!s.strSigner.empty()) str += "; signer " + Quoted(s.strSigner);
   if (!s.strDigest.empty()) str += "; digest " + s.strDigest;
   if (!s.strSigningTime.empty()) str += "; signing time " + s.strSigningTime + " (" + s.strTimeSource + ")";
+  if (!s.strTimestamp.empty()) str += "; timestamp: " + s.strTimestamp;
   return str + "\n";
 }
 
@@ -32,7 +33,8 @@ std::string SignatureJson(const SignatureVerdict& s) {
   return "{\"where\":" + Json(s.strWhere) + ",\"verified\":" + (s.bVerified ? "true" : "false") +
          ",\"signer\":" + JsonOrNull(s.strSigner) + ",\"digest\":" + JsonOrNull(s.strDigest) +
          ",\"signing_time\":" + JsonOrNull(s.strSigningTime) +
-         ",\"time_source\":" + JsonOrNull(s.strTimeSource) + ",\"reason\":" + JsonOrNull(s.strReason) +
+         ",\"time_source\":" + JsonOrNull(s.strTimeSource) +
+         ",\"timestamp\":" + JsonOrNull(s.strTimestamp) + ",\"reason\":" + JsonOrNull(s.strReason) +
          "}";
 }
 

@@ -17,6 +17,7 @@ FileVerdicts Sample() {
   s.strDigest = "sha256";
   s.strSigningTime = "2024-03-15 10:11:12 UTC";
   s.strTimeSource = "timestamp";
+  s.strTimestamp = "verified RFC 3161 token";
   s.strReason = "the chain ends at a root that is not trusted";
   v.modern.signatures.push_back(s);
   v.classic.bAvailable = true;
@@ -34,6 +35,7 @@ TEST(VerdictOutput, JsonLineHasEveryField) {
             "\"signatures\":[{\"where\":\"certificate entry 1\",\"verified\":false,"
             "\"signer\":\"Acme \\\"Tools\\\"\",\"digest\":\"sha256\","
             "\"signing_time\":\"2024-03-15 10:11:12 UTC\",\"time_source\":\"timestamp\","
+            "\"timestamp\":\"verified RFC 3161 token\","
             "\"reason\":\"the chain ends at a root that is not trusted\"}]},"
             "\"classic\":{\"result\":1,\"status\":0,\"name\":\"ACME \\\"TOOLS\\\"\"},"
             "\"system\":null,\"differences\":[\"modern not verified, classic verified\"]}\n");
@@ -45,7 +47,7 @@ TEST(VerdictOutput, TextBlock) {
             "  modern:  not verified: signature 1: the chain ends at a root that is not trusted\n"
             "    signature 1 (certificate entry 1): not verified: the chain ends at a root that is "
             "not trusted; signer \"Acme \"Tools\"\"; digest sha256; signing time 2024-03-15 "
-            "10:11:12 UTC (timestamp)\n"
+            "10:11:12 UTC (timestamp); timestamp: verified RFC 3161 token\n"
             "  classic: 1, status 0, \"ACME \"TOOLS\"\"\n"
             "  ! differs: modern not verified, classic verified\n");
 }

@@ -96,7 +96,7 @@ try:
             check(bool(o["modern"]["signatures"]), "%s: its signatures are listed" % name)
             for s in o["modern"]["signatures"]:
                 check(set(s) == {"where", "verified", "signer", "digest", "signing_time",
-                                 "time_source", "reason"}, "%s: signature keys %s" % (name, sorted(s)))
+                                 "time_source", "timestamp", "reason"}, "%s: signature keys %s" % (name, sorted(s)))
                 check(s["signer"] and s["digest"] in ("md5", "sha1"), "%s: signer and digest %s" % (name, s))
                 check((s["reason"] is None) == s["verified"], "%s: a reason exactly when failed" % name)
             check((o["modern"]["reason"] is None) == o["modern"]["verified"], "%s: file reason" % name)
