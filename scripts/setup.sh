@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ python3
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64 mingw-w64-tools
-  googletest
+  googletest libglib2.0-dev pkg-config
   clang libclang-rt-14-dev
   wine64 wine xvfb xauth xdotool x11-utils imagemagick fonts-wqy-zenhei locales
   openssl osslsigncode

@@ -15,3 +15,40 @@ if(TV_BUILD_TESTS)
     VERBATIM)
   add_custom_target(tv_signing_fixtures ALL DEPENDS ${TV_SIGNING_FIXTURES}/stamp)
 endif()
+
+# Images and catalogs for the modern verification profile, with the verdict
+# expected of each and what osslsigncode said at build time
+# (tests/signing/make_modern_fixtures.sh lists them). Tests that need them:
+#   add_dependencies(<test target> tv_modern_fixtures)
+# and read them from $TV_BINARY_DIR/fixtures/modern.
+if(TV_BUILD_TESTS)
+  set(TV_MODERN_FIXTURES ${CMAKE_BINARY_DIR}/fixtures/modern)
+  add_custom_command(
+    OUTPUT ${TV_MODERN_FIXTURES}/stamp
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/signing/make_modern_fixtures.sh
+            ${TV_SIGNING_FIXTURES} ${TV_MODERN_FIXTURES}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tests/signing/make_modern_fixtures.sh
+            ${CMAKE_SOURCE_DIR}/tests/signing/authenticode_edit.py
+            ${TV_SIGNING_FIXTURES}/stamp
+    COMMENT "Making signed test images and catalogs for the modern profile"
+    VERBATIM)
+  add_custom_target(tv_modern_fixtures ALL DEPENDS ${TV_MODERN_FIXTURES}/stamp)
+  add_dependencies(tv_modern_fixtures tv_signing_fixtures)
+endif()
+
+# Debian's signed EFI binaries and kernel with their root, the Debian Secure
+# Boot CA (tests/signing/fetch_debian_signed.sh lists them), downloaded once
+# into the build's cache folder: $TV_BINARY_DIR/cache/debian-signed. Not part
+# of the default build, as the first run needs a Debian mirror; tests that
+# need them:
+#   add_dependencies(<test target> tv_debian_signed)
+if(TV_BUILD_TESTS)
+  set(TV_DEBIAN_SIGNED ${CMAKE_BINARY_DIR}/cache/debian-signed)
+  add_custom_command(
+    OUTPUT ${TV_DEBIAN_SIGNED}/stamp
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/signing/fetch_debian_signed.sh ${TV_DEBIAN_SIGNED}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tests/signing/fetch_debian_signed.sh
+    COMMENT "Fetching Debian's signed EFI binaries and kernel"
+    VERBATIM)
+  add_custom_target(tv_debian_signed DEPENDS ${TV_DEBIAN_SIGNED}/stamp)
+endif()

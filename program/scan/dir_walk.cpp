@@ -1,5 +1,7 @@
 #include "program/scan/dir_walk.h"
 
+#include <utility>
+
 #include "platform/dir_search.h"
 #include "program/scan/scan_session.h"
 
@@ -41,7 +43,56 @@ String16 FormatDetectionText(const String16& strPath) {
   return u"发现病毒文件：" + strPath;
 }
 
+namespace {
+
+// The walk's own step: each file tested at once.
+class CTestAtOnce : public CWalkFileStep {
+ public:
+  bool TestFile(CScanSession& session, const String16& strName, const String16& strFull) override {
+    return TestWalkedFile(session, strName, strFull);
+  }
+};
+
+}  // namespace
+
+bool CountWalkedFile(CScanSession& session, const String16& strName, const String16& strFull) {
+  // Counted before the test, whether or not the file can be opened.
+  ScanState& state = session.State();
+  return session.Apply([&] {
+    state.strItemPath.clear();
+    state.strItemName.clear();
+    state.nFilesScanned.fetch_add(1);
+    state.strItemName = strName;
+    state.strItemPath = strFull;
+  });
+}
+
+bool ReportWalkedFile(CScanSession& session, const String16& strName, const String16& strFull,
+                      int nCheckAnswer) {
+  ScanState& state = session.State();
+  CScanHost& host = session.Host();
+  if (session.CountAnswer(nCheckAnswer) == 1) {
+    String16 strText = FormatDetectionText(strFull);
+    bool bReported = session.ApplyOnDialog([&] {
+      state.hLog.WriteLine(strText.c_str());
+      host.AddDetectionRow(strName.c_str(), strFull.c_str());
+    });
+    if (!bReported) return false;
+  }
+  return session.ApplyOnDialog([&] { host.UpdateCounters(); });
+}
+
+bool TestWalkedFile(CScanSession& session, const String16& strName, const String16& strFull) {
+  if (!CountWalkedFile(session, strName, strFull)) return false;
+  return ReportWalkedFile(session, strName, strFull, session.CheckFile(strFull.c_str()));
+}
+
 void ScanPath(CScanSession& session, String16 strPath) {
+  CTestAtOnce step;
+  ScanPath(session, std::move(strPath), step);
+}
+
+void ScanPath(CScanSession& session, String16 strPath, CWalkFileStep& step) {
   // A failed attribute read has every bit set, so a missing or empty path
   // is listed as a folder (and an empty one lists the root folder).
   String16 strPattern = (GetPathAttributes(strPath.c_str()) & ATTRIBUTE_DIRECTORY) != 0
@@ -51,7 +102,6 @@ void ScanPath(CScanSession& session, String16 strPath) {
   DirSearch search;
   if (!search.Start(strPattern)) return;
 
-  ScanState& state = session.State();
   CScanHost& host = session.Host();
   do {
     if (!session.AtBoundary()) return;
@@ -61,29 +111,10 @@ void ScanPath(CScanSession& session, String16 strPath) {
     if (search.IsDirectory()) {
       if (search.IsDots()) continue;
       if (!session.ApplyOnDialog([&] { host.UpdateCounters(); })) return;
-      ScanPath(session, strFull);
+      ScanPath(session, strFull, step);
       continue;
     }
     if (IsSkippedFile(strFull)) continue;
-
-    // Counted before the test, whether or not the file can be opened.
-    const String16& strName = search.Name();
-    bool bRunning = session.Apply([&] {
-      state.strItemPath.clear();
-      state.strItemName.clear();
-      state.nFilesScanned.fetch_add(1);
-      state.strItemName = strName;
-      state.strItemPath = strFull;
-    });
-    if (!bRunning) return;
-    if (session.CheckAndCount(strFull.c_str()) == 1) {
-      String16 strText = FormatDetectionText(strFull);
-      bool bReported = session.ApplyOnDialog([&] {
-        state.hLog.WriteLine(strText.c_str());
-        host.AddDetectionRow(strName.c_str(), strFull.c_str());
-      });
-      if (!bReported) return;
-    }
-    if (!session.ApplyOnDialog([&] { host.UpdateCounters(); })) return;
+    if (!step.TestFile(session, search.Name(), strFull)) return;
   } while (search.Next());
 }

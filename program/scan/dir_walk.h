@@ -7,10 +7,32 @@
 
 class CScanSession;
 
+// What the walk does with each file that passes the skip rules, in walk
+// order. The walk's own step tests the file at once (TestWalkedFile); a
+// step may instead hand the check elsewhere and report it later, in the
+// same order, through CountWalkedFile and ReportWalkedFile. Answers false
+// once the scan is stopped, which ends the walk.
+class CWalkFileStep {
+ public:
+  virtual ~CWalkFileStep() = default;
+  virtual bool TestFile(CScanSession& session, const String16& strName, const String16& strFull) = 0;
+};
+
 // Walks strPath: a folder (or a missing or empty path) is listed with the
 // pattern <path><sep>*.*, anything else is looked up as itself. Returns
-// early once the scan is stopped.
+// early once the scan is stopped. Each file is tested at once.
 void ScanPath(CScanSession& session, String16 strPath);
+// The same walk with each file given to step.
+void ScanPath(CScanSession& session, String16 strPath, CWalkFileStep& step);
+
+// The steps for one file: count it and make it the item under test; then,
+// with the file check's answer, count a detection, log and list it, and
+// refresh the counters. TestWalkedFile takes both with the check between.
+// Each answers false once the scan is stopped.
+bool CountWalkedFile(CScanSession& session, const String16& strName, const String16& strFull);
+bool ReportWalkedFile(CScanSession& session, const String16& strName, const String16& strFull,
+                      int nCheckAnswer);
+bool TestWalkedFile(CScanSession& session, const String16& strName, const String16& strFull);
 
 // The skip rules for files, by character positions of the full path:
 // characters 4..11 equal to "RECYCLER" or 4..15 to "$RECYCLE.BIN" (ASCII

@@ -7,7 +7,11 @@ CScanSession::CScanSession(ScanState& state, CScanHost& host, uint32_t nTicket,
 int CScanSession::CheckAndCount(const Char16* pszPath) {
   // The check itself runs outside the lock: it may take long, and a stop
   // must not wait for it. Only its count is an effect.
-  if (m_pfnCheckFile(pszPath) != 1) return 0;
+  return CountAnswer(CheckFile(pszPath));
+}
+
+int CScanSession::CountAnswer(int nCheckAnswer) {
+  if (nCheckAnswer != 1) return 0;
   bool bCounted = Apply([&] { m_state.nVirusFound.fetch_add(1); });
   return bCounted ? 1 : 0;
 }

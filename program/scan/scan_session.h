@@ -50,6 +50,13 @@ class CScanSession {
   // after a stop is dropped and answers 0.
   int CheckAndCount(const Char16* pszPath);
 
+  // The two halves of CheckAndCount, for a check made apart from its count
+  // (the console scanner checks files on other threads): the file check
+  // alone, and the count of its answer (1 counted as a detection, anything
+  // else 0).
+  int CheckFile(const Char16* pszPath) const { return m_pfnCheckFile(pszPath); }
+  int CountAnswer(int nCheckAnswer);
+
  private:
   template <class Fn>
   bool OnDialog(Fn& fn, bool bFinish) {

@@ -24,7 +24,7 @@ BEGIN_MESSAGE_MAP(CQuellixDlg, CDialog)
   ON_MESSAGE(WM_SCAN_CALL, OnScanCall)
 END_MESSAGE_MAP()
 
-CQuellixDlg::CQuellixDlg(CWnd* pParent) : CDialog(IDD, pParent), m_fileOp{}, m_szDrives{} {
+CQuellixDlg::CQuellixDlg(CWnd* pParent) : CDialog(IDD, pParent), m_szDrives{} {
   m_hIcon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
   m_bDropPath = FALSE;
   m_bBrowsePath = FALSE;

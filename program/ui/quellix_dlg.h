@@ -37,7 +37,6 @@ class CQuellixDlg : public CDialog, public CScanHost {
   HICON m_hIcon;
   CListCtrl m_listResult;
   CButton m_btnStart;
-  SHFILEOPSTRUCTW m_fileOp;
   CString m_strPath;
   char m_szDrives[32];
 

@@ -1,8 +1,7 @@
 // The dialog's output side: the reporting calls carried out on its
 // controls, the hand-over of work from the scan thread, and the two
 // commands on the results list (select all, removal into the recycle bin).
-#include <vector>
-
+#include "platform/recycle.h"
 #include "program/scan/scan_log.h"
 #include "program/scan/scan_state.h"
 #include "program/ui/quellix_dlg.h"
@@ -14,14 +13,6 @@ constexpr UINT STATE_IMAGE_CHECKED = 2;
 
 UINT CheckStateOf(const CListCtrl& list, int nItem) {
   return (list.GetItemState(nItem, LVIS_STATEIMAGEMASK) & LVIS_STATEIMAGEMASK) >> 12;
-}
-
-// True only when the path names nothing any more; a file that exists but
-// cannot be looked at does not count as gone.
-bool IsGone(const wchar_t* pszPath) {
-  if (::GetFileAttributesW(pszPath) != INVALID_FILE_ATTRIBUTES) return false;
-  DWORD dwError = ::GetLastError();
-  return dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND;
 }
 
 struct DialogWork {
@@ -89,21 +80,9 @@ void CQuellixDlg::OnBnClickedDelete() {
   for (int i = 0; i < m_listResult.GetItemCount(); ++i) {
     if (CheckStateOf(m_listResult, i) != STATE_IMAGE_CHECKED) continue;
     CString strPath = m_listResult.GetItemText(i, 2);
-    if (IsGone(strPath)) {
-      // Nothing left to remove: the row goes, but nothing was removed.
-      m_listResult.DeleteItem(i--);
-      continue;
-    }
-    std::vector<wchar_t> from(static_cast<size_t>(strPath.GetLength()) + 2, L'\0');
-    for (int k = 0; k < strPath.GetLength(); ++k) from[static_cast<size_t>(k)] = strPath.GetAt(k);
-    m_fileOp = SHFILEOPSTRUCTW{};
-    m_fileOp.wFunc = FO_DELETE;
-    m_fileOp.pFrom = from.data();
-    m_fileOp.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_NOERRORUI;
-    int nResult = ::SHFileOperationW(&m_fileOp);
-    m_fileOp.pFrom = nullptr;
-    if (!IsGone(strPath)) continue;  // not removed: the row stays, uncounted
-    if (nResult == 0) {
+    int nResult = RecyclePath(AsChar16(strPath.GetString()), nullptr);
+    if (nResult == RECYCLE_FAILED) continue;  // not removed: the row stays, uncounted
+    if (nResult == RECYCLE_REMOVED) {
       CString strLine;
       strLine.Format(L"%s %s", L"删除病毒文件", strPath.GetString());
       WriteLogLine(AsChar16(strLine.GetString()));
@@ -111,7 +90,7 @@ void CQuellixDlg::OnBnClickedDelete() {
       g_scanState.nDeleted += 1;
       UpdateCounters();
     } else {
-      m_listResult.DeleteItem(i--);  // gone by other means meanwhile
+      m_listResult.DeleteItem(i--);  // nothing left to remove: the row goes, uncounted
     }
   }
 }

@@ -1,0 +1,92 @@
+// Real files that no one here made: Debian's Secure Boot signed EFI binaries
+// and kernel (tests/signing/fetch_debian_signed.sh), every one signed with
+// SHA-256 under the Debian Secure Boot CA, which is the only root here.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/ansi_text.h"
+#include "sign/api/export_core.h"
+#include "sign/api/sign.h"
+#include "sign/pkcs7/root_store.h"
+#include "sign/pkcs7/test_registry.h"
+#include "sign/verify/catalog_test_folder.h"
+#include "sign/verify/own_route.h"
+
+namespace {
+
+int Bound() { return 0; }
+int NotCalled(const Char16*, int*, Char16*, uint32_t) { return -1; }
+
+const SignRoutes OWN_ROUTES = {Bound, AnsiToUtf16, Utf16ToAnsi, VerifyEmbeddedSignature,
+                               CheckCatalogRoute, NotCalled};
+
+std::string CachePath(const std::string& name) {
+  const char* pszBinary = std::getenv("TV_BINARY_DIR");
+  return std::string(pszBinary != nullptr ? pszBinary : ".") + "/cache/debian-signed/" + name;
+}
+
+std::vector<std::string> SignedFiles() {
+  std::ifstream in(CachePath("files.txt"));
+  std::vector<std::string> names;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) names.push_back(line);
+  return names;
+}
+
+class DebianSigned : public testing::Test {
+ protected:
+  void SetUp() override {
+    m_files = SignedFiles();
+    // fbx64, mmx64, grubx64, gcdx64, grubnetx64, fwupdx64, vmlinuz.
+    ASSERT_EQ(m_files.size(), 7u) << "files missing: is TV_BINARY_DIR set, and the cache made?";
+    const std::vector<uint8_t> ca = ReadFileBytes(CachePath("debian-ca.der"));
+    ASSERT_FALSE(ca.empty());
+    m_blob = MakeRootBlob(ca, true);
+    m_registry.AddKey(ROOT_STORE_KEY, Thumbprint(ca), &m_blob);
+    SystemCatalogFolder();  // a system directory of the test's own, no catalogs
+  }
+
+  CTestRegistry m_registry;
+  std::vector<uint8_t> m_blob;
+  std::vector<std::string> m_files;
+};
+
+// What CheckFileSign_Own answers for these files today, and must keep
+// answering: it reads MD5 and SHA-1 signatures only, so every one of them
+// is "not signed" (0, status word 0: an embedded signature was there, so no
+// catalog was searched), although the Debian CA is a trusted root.
+TEST_F(DebianSigned, ClassicAnswerStaysNotSigned) {
+  for (const std::string& name : m_files) {
+    SCOPED_TRACE(name);
+    const std::string path = CachePath("files/" + name);
+    char szSigner[SIGN_SIGNER_BYTES];
+    std::memset(szSigner, 0x7E, sizeof szSigner);
+    uint32_t dwStatus = 0xFFFFFFFF;
+    EXPECT_EQ(CheckFileSignOwn(OWN_ROUTES, path.c_str(), szSigner, &dwStatus), 0);
+    EXPECT_EQ(dwStatus, 0u);
+    EXPECT_EQ(szSigner[0], 0x7E);
+  }
+}
+
+// The ground the other verdicts stand on: when the cache was made,
+// osslsigncode verified each file under the Debian CA alone.
+TEST_F(DebianSigned, OsslsigncodeVerifiedEachUnderTheDebianCa) {
+  std::ifstream in(CachePath("osslsigncode.tsv"));
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));  // header
+  size_t nRows = 0;
+  while (std::getline(in, line)) {
+    const std::string name = line.substr(0, line.find('\t'));
+    SCOPED_TRACE(name);
+    EXPECT_NE(line.find("\tok\t"), std::string::npos) << line;
+    ++nRows;
+  }
+  EXPECT_EQ(nRows, m_files.size());
+}
+
+}  // namespace

@@ -1,0 +1,330 @@
+#!/usr/bin/env python3
+"""Changes to signed test images and certificates that no signing tool makes,
+and catalog files listing SHA-1 or SHA-256 digests.
+
+  authenticode_edit.py add-entry IN.exe DONOR.exe OUT.exe
+      appends DONOR's first certificate-table entry to IN's table (which ends
+      the file) as a second WIN_CERTIFICATE and enlarges the directory entry
+  authenticode_edit.py oiw-resign CERT.der ISSUER.key OUT.der
+      gives a sha1WithRSAEncryption certificate the OIW identifier of the
+      same algorithm (1.3.14.3.2.29) and signs it anew with the issuer's key
+  authenticode_edit.py corrupt-timestamp IN.exe OUT.exe
+      flips the last byte of the signature of the RFC 3161 timestamp token
+      (unauthenticated attribute 1.3.6.1.4.1.311.3.3.1): the file's own
+      signature still holds, the timestamp no longer does
+  authenticode_edit.py countersign IN.exe TSA.pem TSA.key UNIXTIME OUT.exe
+      adds a PKCS#9 countersignature (1.2.840.113549.1.9.6, SHA-256 with
+      RSA, signing time UNIXTIME) over the signer's signature, and the TSA
+      certificate to the signature's certificates
+  authenticode_edit.py image-digest ALGO FILE
+      prints the Authenticode image digest (ALGO: sha1, sha256) of a PE image
+      (everything before the certificate table but CheckSum and the
+      directory entry), or of the whole file when it is no PE image
+  authenticode_edit.py catalog OUT.cat ALGO FILE...
+      writes a catalog (certificate trust list in a signed-data ContentInfo)
+      whose members are the files' image digests with that algorithm; its
+      signer info is empty until a signing tool signs the catalog
+"""
+import hashlib
+import struct
+import subprocess
+import sys
+import time
+
+
+# --- DER ---------------------------------------------------------------------
+
+class Node:
+    """One DER element: tag, and either raw content or child elements. Parsed
+    elements remember where they were read (offset, header and content
+    length); encode() writes lengths anew from the content."""
+
+    def __init__(self, tag, content=b"", children=None, offset=0, header=0, length=0):
+        self.tag, self.content, self.children = tag, content, children
+        self.offset, self.header, self.length = offset, header, length
+
+    @property
+    def constructed(self):
+        return self.children is not None
+
+    def encode(self):
+        body = b"".join(c.encode() for c in self.children) if self.constructed else self.content
+        return bytes([self.tag]) + encode_length(len(body)) + body
+
+
+def encode_length(n):
+    if n < 0x80:
+        return bytes([n])
+    raw = n.to_bytes((n.bit_length() + 7) // 8, "big")
+    return bytes([0x80 | len(raw)]) + raw
+
+
+def parse(data, offset=0, end=None):
+    """The element at offset, constructed elements read down to the leaves."""
+    tag, first = data[offset], data[offset + 1]
+    if first < 0x80:
+        header, length = 2, first
+    else:
+        header = 2 + (first & 0x7F)
+        length = int.from_bytes(data[offset + 2:offset + header], "big")
+    start, stop = offset + header, offset + header + length
+    if stop > (len(data) if end is None else end):
+        raise ValueError("element at %d runs past its parent" % offset)
+    if not tag & 0x20:
+        return Node(tag, bytes(data[start:stop]), None, offset, header, length)
+    children, at = [], start
+    while at < stop:
+        children.append(parse(data, at, stop))
+        at = children[-1].offset + children[-1].header + children[-1].length
+    return Node(tag, b"", children, offset, header, length)
+
+
+def oid_bytes(dotted):
+    parts = [int(p) for p in dotted.split(".")]
+    out = bytearray([40 * parts[0] + parts[1]])
+    for p in parts[2:]:
+        chunk = [p & 0x7F]
+        p >>= 7
+        while p:
+            chunk.append(0x80 | (p & 0x7F))
+            p >>= 7
+        out += bytes(reversed(chunk))
+    return bytes(out)
+
+
+def oid(dotted):
+    return Node(0x06, oid_bytes(dotted))
+
+
+def seq(*children, tag=0x30):
+    return Node(tag, children=list(children))
+
+
+def prim(tag, content):
+    return Node(tag, content)
+
+
+NULL = prim(0x05, b"")
+OID_RSA_SHA1 = "1.2.840.113549.1.1.5"
+OID_OIW_RSA_SHA1 = "1.3.14.3.2.29"
+OID_RFC3161_TIMESTAMP = "1.3.6.1.4.1.311.3.3.1"
+OID_COUNTERSIGNATURE = "1.2.840.113549.1.9.6"
+DIGEST_OIDS = {"sha1": "1.3.14.3.2.26", "sha256": "2.16.840.1.101.3.4.2.1"}
+
+
+def rsa_sign(key, digest_name, message):
+    """PKCS#1 v1.5 signature of the message's digest with the key file."""
+    digest = hashlib.new(digest_name, message).digest()
+    return subprocess.run(["openssl", "pkeyutl", "-sign", "-inkey", key, "-pkeyopt",
+                           "digest:" + digest_name], input=digest, check=True,
+                          capture_output=True).stdout
+
+
+# --- PE certificate table ----------------------------------------------------
+
+def cert_directory(image):
+    lfanew = struct.unpack_from("<I", image, 0x3C)[0]
+    magic = struct.unpack_from("<H", image, lfanew + 24)[0]
+    return lfanew + (168 if magic == 0x20B else 152), lfanew + 88
+
+
+def read_table(image):
+    at, _ = cert_directory(image)
+    offset, size = struct.unpack_from("<II", image, at)
+    if offset == 0 or offset + size != len(image):
+        sys.exit("the certificate table does not end the file")
+    return at, offset, size
+
+
+def first_signature(image):
+    """(offset of the PKCS#7 in the file, its parsed tree, whose offsets count
+    from the start of the file)."""
+    _, offset, _ = read_table(image)
+    return offset + 8, parse(image, offset + 8)
+
+
+def replace_signature(image, der):
+    """The image with its only certificate-table entry holding der."""
+    at, offset, _ = read_table(image)
+    entry = der + bytes(-len(der) % 8)
+    out = bytearray(image[:offset]) + struct.pack("<IHH", 8 + len(entry), 0x200, 2) + entry
+    struct.pack_into("<I", out, at + 4, len(out) - offset)
+    return bytes(out)
+
+
+def signer_info(tree):
+    """The first SignerInfo of a ContentInfo holding SignedData."""
+    signed_data = tree.children[1].children[0]
+    return signed_data.children[-1].children[0]
+
+
+def add_entry(path, donor_path, out_path):
+    image = bytearray(open(path, "rb").read())
+    donor = open(donor_path, "rb").read()
+    at, offset, size = read_table(image)
+    _, donor_offset, _ = read_table(donor)
+    length = struct.unpack_from("<I", donor, donor_offset)[0]
+    entry = donor[donor_offset:donor_offset + length]
+    entry += bytes(-len(entry) % 8)
+    image += entry
+    struct.pack_into("<I", image, at + 4, size + len(entry))
+    open(out_path, "wb").write(image)
+
+
+def oiw_resign(cert_path, issuer_key, out_path):
+    cert = parse(open(cert_path, "rb").read())
+    tbs, algorithm, _ = cert.children
+    # The signature algorithm stands twice: in the signed part and after it.
+    for holder in (tbs.children[2] if tbs.children[0].tag == 0xA0 else tbs.children[1],
+                   algorithm):
+        if holder.children[0].content != oid_bytes(OID_RSA_SHA1):
+            sys.exit("oiw-resign: certificate not signed with sha1WithRSAEncryption")
+        holder.children[0] = oid(OID_OIW_RSA_SHA1)
+    tbs_der = tbs.encode()
+    cert.children[2] = prim(0x03, b"\x00" + rsa_sign(issuer_key, "sha1", tbs_der))
+    open(out_path, "wb").write(cert.encode())
+
+
+def corrupt_timestamp(path, out_path):
+    image = bytearray(open(path, "rb").read())
+    _, tree = first_signature(image)
+    signer = signer_info(tree)
+    unsigned = signer.children[-1]
+    if unsigned.tag != 0xA1:
+        sys.exit("corrupt-timestamp: no unauthenticated attributes")
+    for attribute in unsigned.children:
+        if attribute.children[0].content == oid_bytes(OID_RFC3161_TIMESTAMP):
+            token = attribute.children[1].children[0]
+            token_signer = signer_info(token)
+            value = [c for c in token_signer.children if c.tag == 0x04][-1]
+            last = value.offset + value.header + value.length - 1   # offsets in the file
+            image[last] ^= 0x01
+            open(out_path, "wb").write(image)
+            return
+    sys.exit("corrupt-timestamp: no RFC 3161 timestamp")
+
+
+def countersign(path, tsa_pem, tsa_key, unix_time, out_path):
+    image = open(path, "rb").read()
+    _, tree = first_signature(image)
+    signed_data = tree.children[1].children[0]
+    signer = signer_info(tree)
+    signature = [c for c in signer.children if c.tag == 0x04][-1].content
+    tsa_der = subprocess.run(["openssl", "x509", "-in", tsa_pem, "-outform", "DER"],
+                             check=True, capture_output=True).stdout
+    tsa = parse(tsa_der)
+    tbs = tsa.children[0]
+    at = 1 if tbs.children[0].tag == 0xA0 else 0
+    serial, issuer = tbs.children[at], tbs.children[at + 2]
+    utc = time.strftime("%y%m%d%H%M%SZ", time.gmtime(int(unix_time))).encode()
+    attributes = [
+        seq(oid("1.2.840.113549.1.9.3"), seq(oid("1.2.840.113549.1.7.1"), tag=0x31)),
+        seq(oid("1.2.840.113549.1.9.5"), seq(prim(0x17, utc), tag=0x31)),
+        seq(oid("1.2.840.113549.1.9.4"),
+            seq(prim(0x04, hashlib.sha256(signature).digest()), tag=0x31)),
+    ]
+    # The signature covers the attributes encoded as a SET OF, in DER order.
+    attributes.sort(key=lambda a: a.encode())
+    signed_attrs = seq(*attributes, tag=0x31)
+    value = rsa_sign(tsa_key, "sha256", signed_attrs.encode())
+    counter = seq(prim(0x02, b"\x01"), seq(issuer, serial),
+                  seq(oid(DIGEST_OIDS["sha256"]), NULL),
+                  seq(*attributes, tag=0xA0),
+                  seq(oid("1.2.840.113549.1.1.1"), NULL),
+                  prim(0x04, value))
+    attribute = seq(oid(OID_COUNTERSIGNATURE), seq(counter, tag=0x31))
+    if signer.children[-1].tag == 0xA1:
+        signer.children[-1].children.append(attribute)
+    else:
+        signer.children.append(seq(attribute, tag=0xA1))
+    certificates = [c for c in signed_data.children if c.tag == 0xA0][0]
+    certificates.children.append(tsa)
+    open(out_path, "wb").write(replace_signature(image, tree.encode()))
+
+
+# --- digests and catalogs ----------------------------------------------------
+
+def pe_fields(data):
+    """(CheckSum offset, certificate directory offset) of a PE image, or
+    None for any other file."""
+    if len(data) < 0x40 or data[:2] != b"MZ":
+        return None
+    lfanew = struct.unpack_from("<I", data, 0x3C)[0]
+    if lfanew + 26 > len(data) or data[lfanew:lfanew + 4] != b"PE\0\0":
+        return None
+    directory, checksum = cert_directory(data)
+    return (checksum, directory) if directory + 8 <= len(data) else None
+
+
+def image_digest(algo, data):
+    h = hashlib.new(algo)
+    fields = pe_fields(data)
+    if fields is None:
+        h.update(data)
+        return h.hexdigest()
+    checksum, directory = fields
+    offset = struct.unpack_from("<I", data, directory)[0]
+    end = offset if offset else len(data)
+    h.update(data[:checksum])
+    h.update(data[checksum + 4:directory])
+    h.update(data[directory + 8:end])
+    return h.hexdigest()
+
+
+def bmp(text):
+    return prim(0x1E, text.encode("utf-16-be"))
+
+
+def catalog_member(algo, digest):
+    name_tag = digest.upper().encode("utf-16-le")
+    # The image-data value as signing tools write it: flags, and a file link
+    # naming "<<<Obsolete>>>".
+    image_data = seq(prim(0x03, b"\x07\x80"),
+                     seq(seq(prim(0x80, "<<<Obsolete>>>".encode("utf-16-be")), tag=0xA2),
+                         tag=0xA0))
+    indirect = seq(seq(oid("1.3.6.1.4.1.311.2.1.15"), image_data),
+                   seq(seq(oid(DIGEST_OIDS[algo]), NULL), prim(0x04, bytes.fromhex(digest))))
+    attributes = seq(
+        seq(oid("1.3.6.1.4.1.311.2.1.4"), seq(indirect, tag=0x31)),
+        seq(oid("1.3.6.1.4.1.311.12.2.2"),
+            seq(seq(bmp("{C689AAB8-8E78-11D0-8C47-00C04FC295EE}"), prim(0x02, b"\x02\x00")),
+                tag=0x31)),
+        tag=0x31)
+    return seq(prim(0x04, name_tag), attributes)
+
+
+def write_catalog(out_path, algo, paths):
+    members = [catalog_member(algo, image_digest(algo, open(p, "rb").read())) for p in paths]
+    trust_list = seq(
+        seq(oid("1.3.6.1.4.1.311.12.1.1")),
+        prim(0x04, hashlib.sha1(b"".join(m.encode() for m in members)).digest()[:16]),
+        prim(0x17, b"260101000000Z"),
+        seq(oid("1.3.6.1.4.1.311.12.1.2"), NULL),
+        seq(*members))
+    content = seq(oid("1.3.6.1.4.1.311.10.1"), seq(trust_list, tag=0xA0))
+    signed_data = seq(prim(0x02, b"\x01"), seq(seq(oid(DIGEST_OIDS[algo]), NULL), tag=0x31),
+                      content, seq(tag=0x31))
+    catalog = seq(oid("1.2.840.113549.1.7.2"), seq(signed_data, tag=0xA0))
+    open(out_path, "wb").write(catalog.encode())
+
+
+def main(argv):
+    command, args = (argv[1], argv[2:]) if len(argv) > 1 else ("", [])
+    if command == "add-entry" and len(args) == 3:
+        add_entry(*args)
+    elif command == "oiw-resign" and len(args) == 3:
+        oiw_resign(*args)
+    elif command == "corrupt-timestamp" and len(args) == 2:
+        corrupt_timestamp(*args)
+    elif command == "countersign" and len(args) == 5:
+        countersign(*args)
+    elif command == "image-digest" and len(args) == 2:
+        print(image_digest(args[0], open(args[1], "rb").read()))
+    elif command == "catalog" and len(args) >= 3:
+        write_catalog(args[0], args[1], args[2:])
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main(sys.argv)

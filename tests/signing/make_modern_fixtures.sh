@@ -1,0 +1,333 @@
+#!/usr/bin/env bash
+# Signed images and catalogs for the modern verification profile (SHA-2,
+# nested signatures, timestamps, several certificate-table entries), made
+# with openssl, osslsigncode and tests/signing/authenticode_edit.py:
+#   tests/signing/make_modern_fixtures.sh BASEDIR OUTDIR
+# BASEDIR is make_fixtures.sh's output (its pe32.exe and pe64.exe are signed
+# here); everything made goes under OUTDIR (old contents replaced).
+#
+# Certificates (NAME.pem, NAME.der, NAME.key), RSA 2048 unless said
+# otherwise, made with `openssl ca` so that validity periods can lie in the
+# past. Every one is valid 2015-01-01 to 2045-01-01 unless said otherwise:
+#   root           self-signed CA "Torvane Modern Root" (sha256): THE root set
+#   stranger-root  self-signed CA "Torvane Stranger Root": in no root set
+#   inter384       CA "Torvane SHA-384 Intermediate" by root, sha384WithRSA
+#   inter-oiw      CA "Torvane OIW Intermediate" by root, signed under the OIW
+#                  identifier 1.3.14.3.2.29 (sha1WithRSASignature)
+#   leaf256        "Torvane SHA-256 Signer" by root, sha256WithRSA
+#   leaf512        "Torvane SHA-512 Chain Signer" by inter384, sha512WithRSA
+#   leaf-sha1      "Torvane SHA-1 Cert Signer" by root, sha1WithRSA
+#   leaf-oiw       "Torvane OIW Chain Signer" by inter-oiw, sha1WithRSA
+#   leaf-expired   "Torvane Expired Signer" by root, valid 2019-01-01 to
+#                  2021-01-01 only
+#   leaf-noeku     "Torvane Server Not Signer" by root, sha1WithRSA, extended
+#                  key usage serverAuth only
+#   leaf-ecdsa     "Torvane ECDSA Signer" by root, P-256 key
+#   leaf-stranger  "Torvane Stranger Signer" by stranger-root
+#   tsa            "Torvane Test TSA" by root, extended key usage timeStamping
+#   tsa-stranger   "Torvane Stranger TSA" by stranger-root, timeStamping
+# Timestamps are made offline at 2020-01-01 00:00:00 UTC (1577836800), inside
+# leaf-expired's validity: RFC 3161 tokens by osslsigncode's -TSA-certs/-TSA-key/
+# -TSA-time (attribute 1.3.6.1.4.1.311.3.3.1), PKCS#9 countersignatures
+# (1.2.840.113549.1.9.6) by authenticode_edit.py countersign, as osslsigncode
+# makes that form only through a timestamp server.
+#
+# Signed images and the verdicts expected (the same table is written to
+# verdicts.tsv, which tests read). modern: the modern profile with `root` as
+# the only root; classic: CheckFileSign_Own's answer (1 or 0) with `root` as
+# the registry's only root (status word 0 for every image row; the name on 1
+# is the signer's CN in upper case); oss: whether `osslsigncode verify -CAfile root.pem
+# -TSA-CAfile root.pem` can judge the row as the modern profile does (yes),
+# or not (no: the reason follows in the note). What osslsigncode said at build
+# time is in osslsigncode.tsv (file, ok|failed, its last lines).
+#   file                      image -h      signer(s)                     modern      classic oss
+#   sha256.exe                pe32  sha256  leaf256                       verified    0  yes
+#   sha384-chain.exe          pe32  sha384  leaf512 (+inter384)           verified    0  yes
+#   sha512-64.exe             pe64  sha512  leaf256                       verified    0  yes
+#   sha1-sha256cert.exe       pe32  sha1    leaf256                       verified    0  yes
+#   sha256-sha1cert.exe       pe32  sha256  leaf-sha1                     verified    0  yes
+#   nested.exe                pe32  sha1 + nested sha256: leaf-sha1, leaf256 verified 1 yes
+#   nested-stranger-first.exe pe32  sha256 leaf-stranger + nested sha256 leaf256
+#                                                                         verified    0  yes
+#   expired.exe               pe32  sha256  leaf-expired, no timestamp    failed      0  yes
+#   expired-ts.exe            pe32  sha256  leaf-expired, RFC 3161 by tsa verified    0  yes
+#   expired-ts-stranger.exe   pe32  sha256  leaf-expired, RFC 3161 by tsa-stranger
+#                                                                         failed      0  yes
+#   expired-ts-corrupt.exe    pe32  sha256  expired-ts.exe with the token's signature
+#                                           altered                       failed      0  yes
+#   expired-pkcs9.exe         pe32  sha256  leaf-expired, PKCS#9 by tsa   verified    0  yes
+#   expired-pkcs9-stranger.exe pe32 sha256  leaf-expired, PKCS#9 by tsa-stranger
+#                                                                         failed      0  yes
+#   noeku.exe                 pe32  sha256  leaf-noeku                    failed      0  yes
+#   noeku-sha1.exe            pe32  sha1    leaf-noeku (the classic route reads no
+#                                           extended key usage)           failed      1  yes
+#   oiw-chain.exe             pe32  sha1    leaf-oiw (+inter-oiw)         verified    0  yes
+#   ecdsa.exe                 pe32  sha256  leaf-ecdsa                    failed      0  no
+#   stranger.exe              pe32  sha256  leaf-stranger                 failed      0  yes
+#   tampered.exe              pe32  sha256  sha256.exe with one code byte changed
+#                                                                         failed      0  yes
+#   two-entries.exe           pe32  entry 1: sha1 by leaf-sha1, entry 2: sha256 by leaf256
+#                                                                         verified    1  no
+#   two-entries-stranger-first.exe  pe32  entry 1: sha256 by leaf-stranger, entry 2:
+#                                           sha256 by leaf256             verified    0  no
+# Notes: ecdsa.exe: osslsigncode verifies ECDSA, the modern profile reports it
+# as not supported. two-entries*.exe: osslsigncode refuses a certificate table
+# of more than one entry ("Corrupted attribute certificate table").
+# oiw-chain.exe: classic 0 today; 1 once the certificate reader takes the OIW
+# identifier as SHA-1. Like the modern profile, osslsigncode
+# accepts a file with nested signatures when one of them verifies.
+#
+# Catalogs (catalogs/NAME.cat, signed by osslsigncode) list cat32.exe (pe32),
+# cat64.exe (pe64) and cat-notes.txt by their image digest (plain digest for
+# the text file); cat-unlisted.exe (pe32 with one code byte changed) is in
+# none. Each also sits as the only catalog of a system directory tree
+# sysdir-NAME/CatRoot/{F750E6C3-38EE-11D1-85E5-00C04FC295EE}/NAME.cat:
+#   sha256.cat   SHA-256 members, signed -h sha256 by leaf256
+#   sha1.cat     SHA-1 members, signed -h sha1 by leaf-sha1
+# Expected: every listed file verified by the modern profile with either
+# catalog; classic 1 with sha1.cat only (it never matches SHA-256 members);
+# cat-unlisted.exe failed by both. osslsigncode judges all but the text file.
+# Catalog rows (catalog, file, modern, classic, oss) are in verdicts.tsv
+# too; osslsigncode's word on them (`verify -catalog`) is in osslsigncode.tsv
+# under "CATALOG:FILE".
+set -euo pipefail
+
+base=${1:?usage: make_modern_fixtures.sh BASEDIR OUTDIR}
+out=${2:?usage: make_modern_fixtures.sh BASEDIR OUTDIR}
+base=$(cd "$base" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+edit=("python3" "$here/authenticode_edit.py")
+rm -rf "$out"
+mkdir -p "$out/ca/issued"
+cd "$out"
+: > ca/index.txt
+
+cat > ca.cnf <<'CNF'
+[ ca ]
+default_ca = tv
+[ tv ]
+dir = ./ca
+database = ./ca/index.txt
+new_certs_dir = ./ca/issued
+rand_serial = yes
+unique_subject = no
+policy = any
+email_in_dn = no
+copy_extensions = none
+[ any ]
+commonName = supplied
+[ req ]
+distinguished_name = dn
+string_mask = utf8only
+[ dn ]
+[ v3_root ]
+basicConstraints = critical,CA:true
+keyUsage = critical,keyCertSign,cRLSign
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid:always
+[ v3_inter ]
+basicConstraints = critical,CA:true,pathlen:0
+keyUsage = critical,keyCertSign,cRLSign
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid:always
+[ v3_leaf ]
+basicConstraints = CA:false
+keyUsage = critical,digitalSignature
+extendedKeyUsage = codeSigning
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid:always
+[ v3_noeku ]
+basicConstraints = CA:false
+keyUsage = critical,digitalSignature
+extendedKeyUsage = serverAuth
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid:always
+[ v3_tsa ]
+basicConstraints = CA:false
+keyUsage = critical,digitalSignature
+extendedKeyUsage = critical,timeStamping
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid:always
+CNF
+export OPENSSL_CONF=$out/ca.cnf
+
+FROM=20150101000000Z UNTIL=20450101000000Z
+TS_TIME=1577836800   # 2020-01-01 00:00:00 UTC
+
+key() {  # name, rsa|ec
+  if [[ $2 == ec ]]; then
+    openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1.key" 2>/dev/null
+  else
+    openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$1.key" 2>/dev/null
+  fi
+}
+
+# cert: name, CN, issuer ("self" for a root), extensions, digest, [key type],
+# [not before], [not after]
+cert() {
+  key "$1" "${6:-rsa}"
+  openssl req -new -key "$1.key" -subj "/CN=$2" -out "$1.csr"
+  local signer=(-cert "$3.pem" -keyfile "$3.key")
+  [[ $3 == self ]] && signer=(-selfsign -keyfile "$1.key")
+  openssl ca -batch -notext -config ca.cnf "${signer[@]}" -in "$1.csr" -out "$1.pem" \
+    -extensions "$4" -md "$5" -startdate "${7:-$FROM}" -enddate "${8:-$UNTIL}" 2>/dev/null
+  openssl x509 -in "$1.pem" -outform DER -out "$1.der"
+  rm "$1.csr"
+}
+
+cert root "Torvane Modern Root" self v3_root sha256
+cert stranger-root "Torvane Stranger Root" self v3_root sha256
+cert inter384 "Torvane SHA-384 Intermediate" root v3_inter sha384
+cert inter-oiw "Torvane OIW Intermediate" root v3_inter sha1
+"${edit[@]}" oiw-resign inter-oiw.der root.key inter-oiw.der
+openssl x509 -inform DER -in inter-oiw.der -out inter-oiw.pem
+cert leaf256 "Torvane SHA-256 Signer" root v3_leaf sha256
+cert leaf512 "Torvane SHA-512 Chain Signer" inter384 v3_leaf sha512
+cert leaf-sha1 "Torvane SHA-1 Cert Signer" root v3_leaf sha1
+cert leaf-oiw "Torvane OIW Chain Signer" inter-oiw v3_leaf sha1
+cert leaf-expired "Torvane Expired Signer" root v3_leaf sha256 rsa 20190101000000Z 20210101000000Z
+cert leaf-noeku "Torvane Server Not Signer" root v3_noeku sha1
+cert leaf-ecdsa "Torvane ECDSA Signer" root v3_leaf sha256 ec
+cert leaf-stranger "Torvane Stranger Signer" stranger-root v3_leaf sha256
+cert tsa "Torvane Test TSA" root v3_tsa sha256
+cert tsa-stranger "Torvane Stranger TSA" stranger-root v3_tsa sha256
+cat tsa.pem root.pem > tsa-chain.pem
+cat tsa-stranger.pem stranger-root.pem > tsa-stranger-chain.pem
+
+cp "$base/pe32.exe" "$base/pe64.exe" .
+
+# sign: output, image, digest, signer, [extra certificates...]; options for
+# osslsigncode may follow a "--".
+sign() {
+  local output=$1 image=$2 digest=$3 signer=$4
+  shift 4
+  local certs=("$signer.pem") extra=()
+  while (($#)); do
+    if [[ $1 == -- ]]; then shift; extra=("$@"); break; fi
+    certs+=("$1.pem")
+    shift
+  done
+  cat "${certs[@]}" > "$output.chain.pem"
+  osslsigncode sign -certs "$output.chain.pem" -key "$signer.key" -h "$digest" \
+    "${extra[@]}" -in "$image" -out "$output" >/dev/null
+  rm "$output.chain.pem"
+}
+
+with_tsa() {  # the osslsigncode options of an offline RFC 3161 timestamp by $1
+  echo -TSA-certs "$1-chain.pem" -TSA-key "$1.key" -TSA-time "$TS_TIME"
+}
+
+sign sha256.exe pe32.exe sha256 leaf256
+sign sha384-chain.exe pe32.exe sha384 leaf512 inter384
+sign sha512-64.exe pe64.exe sha512 leaf256
+sign sha1-sha256cert.exe pe32.exe sha1 leaf256
+sign sha256-sha1cert.exe pe32.exe sha256 leaf-sha1
+sign nested.tmp pe32.exe sha1 leaf-sha1
+sign nested.exe nested.tmp sha256 leaf256 -- -nest
+sign nested-stranger.tmp pe32.exe sha256 leaf-stranger
+sign nested-stranger-first.exe nested-stranger.tmp sha256 leaf256 -- -nest
+sign expired.exe pe32.exe sha256 leaf-expired -- -time "$TS_TIME"
+# shellcheck disable=SC2046  # the options are words by design
+sign expired-ts.exe pe32.exe sha256 leaf-expired -- -time "$TS_TIME" $(with_tsa tsa)
+# shellcheck disable=SC2046
+sign expired-ts-stranger.exe pe32.exe sha256 leaf-expired -- -time "$TS_TIME" \
+  $(with_tsa tsa-stranger)
+"${edit[@]}" corrupt-timestamp expired-ts.exe expired-ts-corrupt.exe
+"${edit[@]}" countersign expired.exe tsa.pem tsa.key "$TS_TIME" expired-pkcs9.exe
+"${edit[@]}" countersign expired.exe tsa-stranger.pem tsa-stranger.key "$TS_TIME" \
+  expired-pkcs9-stranger.exe
+sign noeku.exe pe32.exe sha256 leaf-noeku
+sign noeku-sha1.exe pe32.exe sha1 leaf-noeku
+sign oiw-chain.exe pe32.exe sha1 leaf-oiw inter-oiw
+sign ecdsa.exe pe32.exe sha256 leaf-ecdsa
+sign stranger.exe pe32.exe sha256 leaf-stranger
+# One byte of the code section (file offset 0x200) changed after signing.
+cp sha256.exe tampered.exe
+printf '\x90' | dd of=tampered.exe bs=1 seek=$((0x201)) conv=notrunc status=none
+sign two-entries.tmp pe32.exe sha1 leaf-sha1
+"${edit[@]}" add-entry two-entries.tmp sha256.exe two-entries.exe
+"${edit[@]}" add-entry stranger.exe sha256.exe two-entries-stranger-first.exe
+rm -f ./*.tmp
+
+# Catalogs.
+cp pe32.exe cat32.exe
+cp pe64.exe cat64.exe
+printf 'Listed by its plain digest: no PE image.\r\n' > cat-notes.txt
+cp pe32.exe cat-unlisted.exe
+printf '\x90' | dd of=cat-unlisted.exe bs=1 seek=$((0x201)) conv=notrunc status=none
+mkdir -p catalogs
+catalog() {  # name, digest, signer
+  "${edit[@]}" catalog "catalogs/$1.unsigned" "$2" cat32.exe cat64.exe cat-notes.txt
+  osslsigncode sign -certs "$3.pem" -key "$3.key" -h "$2" -in "catalogs/$1.unsigned" \
+    -out "catalogs/$1.cat" >/dev/null
+  rm "catalogs/$1.unsigned"
+  local folder="sysdir-$1/CatRoot/{F750E6C3-38EE-11D1-85E5-00C04FC295EE}"
+  mkdir -p "$folder"
+  cp "catalogs/$1.cat" "$folder/"
+}
+catalog sha256 sha256 leaf256
+catalog sha1 sha1 leaf-sha1
+
+# The verdict table (see above), tab-separated. classic_status and
+# classic_name are the status word and the name CheckFileSign_Own gives
+# (SIGN_STATUS_CATALOG = 1, SIGN_STATUS_NOT_SIGNED = 4; the name on 1 only).
+{
+  printf 'kind\tfile\tcatalog\tmodern\tclassic\tclassic_status\tclassic_name\toss\tnote\n'
+  row() {  # file, modern, classic, status, name, oss, note
+    printf 'image\t%s\t-\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@"
+  }
+  row sha256.exe verified 0 0 "" yes ""
+  row sha384-chain.exe verified 0 0 "" yes ""
+  row sha512-64.exe verified 0 0 "" yes ""
+  row sha1-sha256cert.exe verified 0 0 "" yes ""
+  row sha256-sha1cert.exe verified 0 0 "" yes ""
+  row nested.exe verified 1 0 "TORVANE SHA-1 CERT SIGNER" yes ""
+  row nested-stranger-first.exe verified 0 0 "" yes ""
+  row expired.exe failed 0 0 "" yes ""
+  row expired-ts.exe verified 0 0 "" yes ""
+  row expired-ts-stranger.exe failed 0 0 "" yes ""
+  row expired-ts-corrupt.exe failed 0 0 "" yes ""
+  row expired-pkcs9.exe verified 0 0 "" yes ""
+  row expired-pkcs9-stranger.exe failed 0 0 "" yes ""
+  row noeku.exe failed 0 0 "" yes ""
+  row noeku-sha1.exe failed 1 0 "TORVANE SERVER NOT SIGNER" yes ""
+  row oiw-chain.exe verified 0 0 "" yes \
+    "classic 0 until the certificate reader takes the OIW identifier as SHA-1"
+  row ecdsa.exe failed 0 0 "" no "ECDSA is not supported by the modern profile"
+  row stranger.exe failed 0 0 "" yes ""
+  row tampered.exe failed 0 0 "" yes ""
+  row two-entries.exe verified 1 0 "TORVANE SHA-1 CERT SIGNER" no \
+    "osslsigncode refuses a table of two entries"
+  row two-entries-stranger-first.exe verified 0 0 "" no \
+    "osslsigncode refuses a table of two entries"
+  cat_row() {  # file, catalog, modern, classic, status, name, oss, note
+    printf 'catalog\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@"
+  }
+  for file in cat32.exe cat64.exe cat-notes.txt; do
+    oss=yes note=""
+    [[ $file == *.txt ]] && oss=no note="osslsigncode reads no plain files"
+    cat_row "$file" sha256.cat verified 0 0 "" "$oss" "$note"
+    cat_row "$file" sha1.cat verified 1 1 "MICROSOFT CORPORATION" "$oss" "$note"
+  done
+  cat_row cat-unlisted.exe sha256.cat failed 0 0 "" yes ""
+  cat_row cat-unlisted.exe sha1.cat failed 0 0 "" yes ""
+} > verdicts.tsv
+
+# What osslsigncode says, for the rows it can judge and the others alike.
+{
+  printf 'file\tosslsigncode\tlast lines\n'
+  while IFS=$'\t' read -r kind file catalog _; do
+    [[ $kind == kind ]] && continue
+    args=(-CAfile root.pem -TSA-CAfile root.pem -in "$file")
+    name=$file
+    if [[ $kind == catalog ]]; then
+      args=(-catalog "catalogs/$catalog" "${args[@]}")
+      name="$catalog:$file"
+    fi
+    if said=$(osslsigncode verify "${args[@]}" 2>&1); then verdict=ok; else verdict=failed; fi
+    printf '%s\t%s\t%s\n' "$name" "$verdict" \
+      "$(printf '%s\n' "$said" | grep -v '^\s*$' | tail -n 3 | tr '\t\n' '  ')"
+  done < verdicts.tsv
+} > osslsigncode.tsv
+
+touch stamp
