@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """End-to-end checks of sign-verify on the signing fixtures.
 
-usage: tool_test.py TOOL FIXTURES_DIR [WINE64]
+usage: tool_test.py TOOL FIXTURES_DIR MODERN_DIR [WINE64]
 
-FIXTURES_DIR is what tests/signing/make_fixtures.sh made. With WINE64 the
-tool is the x64 Windows build, run in one fresh Wine prefix for the whole
-script; there the system's verdict (the trust provider) stands beside ours.
-Wine's provider accepts a chain whose top is missing, so where no root is
-known it says "verified" and ours do not: the tool must flag that.
+FIXTURES_DIR is what tests/signing/make_fixtures.sh made, MODERN_DIR what
+tests/signing/make_modern_fixtures.sh made (its verdicts.tsv says what the
+modern profile and CheckFileSign_Own answer for each of its files). With
+WINE64 the tool is the x64 Windows build, run in one fresh Wine prefix for
+the whole script; there the system's verdict (the trust provider) stands
+beside ours. Wine's provider accepts a chain whose top is missing, so where
+no root is known it says "verified" and ours do not: the tool must flag it.
 """
 import json
 import os
@@ -16,8 +18,8 @@ import subprocess
 import sys
 import tempfile
 
-tool, fixtures = sys.argv[1], os.path.abspath(sys.argv[2])
-wine = sys.argv[3:4]
+tool, fixtures, modern = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
+wine = sys.argv[4:5]
 windows = bool(wine)
 here = os.path.dirname(os.path.abspath(__file__))
 failures = []
@@ -146,6 +148,29 @@ try:
           "text block starts with the path and the verdict: %s" % lines[:2])
     check(any(l.startswith("  classic: 1, status 0, \"TORVANE TEST SIGNER\"") for l in lines),
           "text: classic line: %s" % lines)
+
+    # Every row of the modern fixtures' table: the modern verdict and the
+    # classic answer (result, status word, name) as tabled; a catalog row
+    # with its catalog alone in the folder --catroot names.
+    rows = [l.rstrip("\n").split("\t") for l in open(os.path.join(modern, "verdicts.tsv"))][1:]
+    check(len(rows) >= 20, "the modern table has its rows (%d)" % len(rows))
+    for kind, name, catalog, want_modern, want_classic, want_status, want_name, *_ in rows:
+        args = ["--roots", win_path(os.path.join(modern, "root.pem"))]
+        if catalog:
+            args += ["--catroot", win_path(os.path.join(modern, "sysdir-" + catalog.replace(".cat", ""), "CatRoot"))]
+        rc, objects, err = run_json(*args, win_path(os.path.join(modern, name)))
+        what = "%s%s" % (name, " in " + catalog if catalog else "")
+        if len(objects) != 1:
+            check(False, "%s: one object (rc %d, %r)" % (what, rc, err[-300:]))
+            continue
+        o = objects[0]
+        check(o["modern"]["verified"] == (want_modern == "verified"),
+              "%s: modern %s, got %s" % (what, want_modern, o["modern"]))
+        check(rc == (0 if want_modern == "verified" else 1), "%s: exit status %d" % (what, rc))
+        check(o["classic"]["result"] == int(want_classic) and o["classic"]["status"] == int(want_status),
+              "%s: classic %s status %s, got %s" % (what, want_classic, want_status, o["classic"]))
+        check((o["classic"]["name"] or "") == want_name, "%s: classic name %r, got %r" %
+              (what, want_name, o["classic"]["name"]))
 finally:
     if windows:
         subprocess.run(["wineserver", "-k"], capture_output=True)
