@@ -123,6 +123,18 @@ try:
         check("--roots" in err, "no roots: the tool says so: %r" % err)
         check(o.get("system") is None, "no system verdict on Linux")
 
+    if windows:
+        # The registry's ROOT store is a root source too: with the test root
+        # there, no --roots is needed, and every verdict agrees.
+        subprocess.run([os.path.join(here, "..", "sign", "add_root.sh"), work,
+                        os.path.join(fixtures, "root.der")], check=True, capture_output=True)
+        rc, objects, err = run_json(fx("sha1-chain.exe"))
+        o = objects[0] if objects else {}
+        check(rc == 0 and o.get("modern", {}).get("verified"), "registry root: modern verified (rc %d)" % rc)
+        check(o.get("classic", {}).get("result") == 1 and o.get("system", {}).get("result") == 1,
+              "registry root: classic and system verified: %s" % o)
+        check(o.get("differences") == [], "registry root: no difference: %s" % o.get("differences"))
+
     # Unsigned, tampered and unreadable files, and the text form.
     tampered = os.path.join(work, "tampered.exe")
     data = bytearray(open(os.path.join(fixtures, "sha1-leaf.exe"), "rb").read())
