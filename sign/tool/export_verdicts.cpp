@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "platform/ansi_text.h"
-#include "sign/api/result_codes.h"
+#include "sign/result_codes.h"
 #include "sign/tool/tool_system.h"
+#include "sign/verify/catalog_search.h"
 
 namespace {
 
@@ -12,6 +13,16 @@ namespace {
 constexpr size_t PATH_BYTES = 4 * SIGN_OWN_PATH_CHARS;
 
 using ExportCore = int (*)(const SignRoutes&, const char*, char*, uint32_t*);
+
+// The export's routes take no context, so --catroot reaches the catalog
+// route through this one value of the tool.
+String16 g_strClassicCatalogPattern;
+
+int CheckCatalogRouteOfTool(const Char16* pszPath, int* pbFound) {
+  return CheckCatalogRouteIn(
+      pszPath, g_strClassicCatalogPattern.empty() ? nullptr : g_strClassicCatalogPattern.c_str(),
+      pbFound);
+}
 
 ExportVerdict Ask(ExportCore pfnExport, const Char16* pszPath) {
   ExportVerdict verdict;
@@ -22,7 +33,9 @@ ExportVerdict Ask(ExportCore pfnExport, const Char16* pszPath) {
   const size_t cb = Utf16ToAnsi(pszPath, Length16(pszPath), szPath, PATH_BYTES);
   szPath[cb] = '\0';
   char szName[SIGN_NAME_CAPACITY] = {};
-  verdict.nResult = pfnExport(ExportRoutes(), szPath, szName, &verdict.dwStatus);
+  SignRoutes routes = ExportRoutes();
+  routes.pfnCheckCatalogRoute = CheckCatalogRouteOfTool;
+  verdict.nResult = pfnExport(routes, szPath, szName, &verdict.dwStatus);
   if (verdict.nResult == 1) {
     Char16 szName16[SIGN_NAME_CAPACITY + 1];
     if (AnsiToUtf16(szName, szName16, SIGN_NAME_CAPACITY + 1)) {
@@ -33,6 +46,8 @@ ExportVerdict Ask(ExportCore pfnExport, const Char16* pszPath) {
 }
 
 }  // namespace
+
+void SetClassicCatalogPattern(const String16& strPattern) { g_strClassicCatalogPattern = strPattern; }
 
 ExportVerdict ClassicVerdict(const Char16* pszPath) { return Ask(CheckFileSignOwn, pszPath); }
 

@@ -154,6 +154,7 @@ int RunSignVerify(const std::vector<String16>& args) {
   if (!options.strCatroot.empty()) {
     if (!IsFolder(options.strCatroot)) return UsageError(u"not a folder: " + options.strCatroot);
     strCatalogFolder = CatalogFolderOf(options.strCatroot);
+    SetClassicCatalogPattern(strCatalogFolder + PathSeparator16() + u"*.*");
   } else {
     DefaultCatalogFolder(&strCatalogFolder);
   }

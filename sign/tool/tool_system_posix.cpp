@@ -1,7 +1,7 @@
 // POSIX answers of tool_system.h: no registry, no trust provider, no
 // system catalog folder.
 #include "platform/ansi_text.h"
-#include "sign/api/result_codes.h"
+#include "sign/result_codes.h"
 #include "sign/tool/tool_system.h"
 #include "sign/verify/own_route.h"
 

@@ -2,7 +2,7 @@
 // folder and the routes exactly as Sign.dll binds them.
 #include "platform/ansi_text.h"
 #include "platform/system_dir.h"
-#include "sign/api/trust_binding.h"
+#include "sign/verify/trust_binding.h"
 #include "sign/pkcs7/root_store.h"
 #include "sign/tool/tool_system.h"
 #include "sign/verify/catalog_search.h"
