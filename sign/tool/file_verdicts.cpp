@@ -47,6 +47,7 @@ void FindDifferences(FileVerdicts* pVerdicts) {
         pVerdicts->differences.push_back(std::string(a.pszName) + " " + Word(a.bVerified) + ", " +
                                          b.pszName + " " + Word(b.bVerified));
       } else if (a.bVerified && a.pstrSigner != nullptr && b.pstrSigner != nullptr &&
+                 !a.pstrSigner->empty() && !b.pstrSigner->empty() &&
                  !SameIgnoringAsciiCase(*a.pstrSigner, *b.pstrSigner)) {
         pVerdicts->differences.push_back(std::string(a.pszName) + " signer \"" + *a.pstrSigner +
                                          "\", " + b.pszName + " signer \"" + *b.pstrSigner + "\"");

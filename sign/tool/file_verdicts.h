@@ -47,6 +47,6 @@ struct FileVerdicts {
 };
 
 // Fills verdicts.differences from the three verdicts: verified or not, and
-// for two that both verified, the signer's name (compared without regard
-// to ASCII case, since the exports upper-case it).
+// for two that both verified, the signer's name when both have one
+// (compared without regard to ASCII case, since the exports upper-case it).
 void FindDifferences(FileVerdicts* pVerdicts);

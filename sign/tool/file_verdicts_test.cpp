@@ -39,6 +39,7 @@ const DifferenceRow kRows[] = {
     {"no_system_on_this_os", true, "Acme", 0, "", -1, "", {"modern verified, classic not verified"}},
     {"catalog_name_differs", true, "Acme Signer", 1, "MICROSOFT CORPORATION", -1, "",
      {"modern signer \"Acme Signer\", classic signer \"MICROSOFT CORPORATION\""}},
+    {"catalog_hit_without_signer_name", true, "", 1, "MICROSOFT CORPORATION", -1, "", {}},
     {"case_alone_is_no_difference", true, "acme signer", 1, "ACME SIGNER", -1, "", {}},
     {"non_ascii_compared_exactly", true, "Ä Signer", 1, "ä SIGNER", -1, "",
      {"modern signer \"Ä Signer\", classic signer \"ä SIGNER\""}},
