@@ -9,13 +9,14 @@ set(TV_SIGN_VERIFY_TEST ${CMAKE_SOURCE_DIR}/tests/sign_verify/tool_test.py)
 if(NOT WIN32)
   add_test(NAME sign_verify_tool
     COMMAND ${Python3_EXECUTABLE} ${TV_SIGN_VERIFY_TEST} $<TARGET_FILE:sign-verify>
-            ${CMAKE_BINARY_DIR}/fixtures/signing ${CMAKE_BINARY_DIR}/fixtures/modern)
+            ${CMAKE_BINARY_DIR}/fixtures/signing ${CMAKE_BINARY_DIR}/fixtures/modern
+            ${CMAKE_BINARY_DIR}/cache/debian-signed)
   set_tests_properties(sign_verify_tool PROPERTIES TIMEOUT 300)
 elseif(CMAKE_SIZEOF_VOID_P EQUAL 8)
   add_test(NAME sign_verify_tool_wine
     COMMAND ${Python3_EXECUTABLE} ${TV_SIGN_VERIFY_TEST} $<TARGET_FILE:sign-verify>
             ${CMAKE_BINARY_DIR}/fixtures/signing ${CMAKE_BINARY_DIR}/fixtures/modern
-            /usr/lib/wine/wine64)
+            ${CMAKE_BINARY_DIR}/cache/debian-signed /usr/lib/wine/wine64)
   set_tests_properties(sign_verify_tool_wine PROPERTIES LABELS wine TIMEOUT 600)
 endif()
 # The fixtures come with the tool's unit tests (the deliverable stays free

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end checks of sign-verify on the signing fixtures.
 
-usage: tool_test.py TOOL FIXTURES_DIR MODERN_DIR [WINE64]
+usage: tool_test.py TOOL FIXTURES_DIR MODERN_DIR DEBIAN_DIR [WINE64]
 
 FIXTURES_DIR is what tests/signing/make_fixtures.sh made, MODERN_DIR what
 tests/signing/make_modern_fixtures.sh made (its verdicts.tsv says what the
@@ -10,6 +10,9 @@ WINE64 the tool is the x64 Windows build, run in one fresh Wine prefix for
 the whole script; there the system's verdict (the trust provider) stands
 beside ours. Wine's provider accepts a chain whose top is missing, so where
 no root is known it says "verified" and ours do not: the tool must flag it.
+DEBIAN_DIR is what tests/signing/fetch_debian_signed.sh made (Debian's signed
+EFI binaries and kernel and their CA); those files are checked when it has
+been fetched (target tv_debian_signed), and the script says when it has not.
 """
 import json
 import os
@@ -18,8 +21,8 @@ import subprocess
 import sys
 import tempfile
 
-tool, fixtures, modern = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
-wine = sys.argv[4:5]
+tool, fixtures, modern, debian = sys.argv[1], *(os.path.abspath(a) for a in sys.argv[2:5])
+wine = sys.argv[5:6]
 windows = bool(wine)
 here = os.path.dirname(os.path.abspath(__file__))
 failures = []
@@ -183,6 +186,26 @@ try:
               "%s: classic %s status %s, got %s" % (what, want_classic, want_status, o["classic"]))
         check((o["classic"]["name"] or "") == want_name, "%s: classic name %r, got %r" %
               (what, want_name, o["classic"]["name"]))
+
+    # Real files no one here made: each verifies under the modern profile
+    # with Debian's CA as the only root; the classic export answers 0 (SHA-256).
+    files_txt = os.path.join(debian, "files.txt")
+    if os.path.exists(files_txt):
+        names = [l.strip() for l in open(files_txt) if l.strip()]
+        check(len(names) >= 7, "the Debian files are listed (%d)" % len(names))
+        rc, objects, err = run_json("--roots", win_path(os.path.join(debian, "debian-ca.pem")),
+                                    *[win_path(os.path.join(debian, "files", n)) for n in names])
+        check(rc == 0, "Debian files: exit 0 (got %d)" % rc)
+        for name, o in zip(names, objects):
+            sigs = o["modern"]["signatures"]
+            check(o["modern"]["verified"], "%s: modern verified: %s" % (name, o["modern"]))
+            check(sigs and sigs[0]["digest"] == "sha256" and
+                  sigs[0]["signer"].startswith("Debian Secure Boot Signer"), "%s: %s" % (name, sigs[:1]))
+            check(o["classic"]["result"] == 0, "%s: classic 0 (SHA-256)" % name)
+            if not windows:
+                check("modern verified, classic not verified" in o["differences"], "%s: flagged" % name)
+    else:
+        print("note: %s not fetched (target tv_debian_signed); Debian's files not checked" % debian)
 finally:
     if windows:
         subprocess.run(["wineserver", "-k"], capture_output=True)
