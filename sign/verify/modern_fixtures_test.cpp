@@ -182,15 +182,12 @@ TEST_F(ModernFixtures, ExpectationsAgreeWithOsslsigncode) {
 // signature it reports (entries, then nested signatures after their
 // primary) as DIGEST:verified|failed|unsupported with @TIME when a verified
 // timestamp gave the signing time. Every signature that did not verify says
-// why. Catalog rows are searched by SHA-1 here; SHA-256 members are a
-// search of their own (not in this check), so only the SHA-1 catalog's rows
-// are asked.
+// why. Catalog rows: the row's catalog alone in the system catalog folder.
 TEST_F(ModernFixtures, ModernAnswersAsTabled) {
   SystemCatalogFolder();
   size_t nAsked = 0;
   for (const FixtureRow& row : m_rows) {
     SCOPED_TRACE(row.Label());
-    if (row.strKind == "catalog" && row.strCatalog != "sha1.cat") continue;
     CCatalogInPlace catalog(row);
     const String16 path = Utf8ToString16(FixturePath("modern", row.strFile));
     FileReport report;
@@ -198,6 +195,7 @@ TEST_F(ModernFixtures, ModernAnswersAsTabled) {
     EXPECT_EQ(report.bVerified, row.strModern == "verified") << report.strReason;
     EXPECT_EQ(nResult == 0, report.bVerified);
     EXPECT_EQ(report.bCatalog, row.strKind == "catalog" && report.bVerified);
+    EXPECT_EQ(report.strCatalog, report.bCatalog ? "tv-modern-" + row.strCatalog : "");
     std::string strSeen;
     for (const SignatureReport& signature : report.signatures) {
       if (!strSeen.empty()) strSeen += " ";
@@ -211,7 +209,7 @@ TEST_F(ModernFixtures, ModernAnswersAsTabled) {
     EXPECT_EQ(report.bVerified, report.strReason.empty()) << report.strReason;
     ++nAsked;
   }
-  EXPECT_GE(nAsked, 25u);
+  EXPECT_GE(nAsked, 29u);
 }
 
 }  // namespace

@@ -176,38 +176,43 @@ int VerifyImage(const uint8_t* pbView, uint32_t cbFile, FileReport* pReport,
 }
 
 // The catalog search for a file without a signature: the folder pszCatRoot
-// (or the system's), by the file's SHA-1 catalog digest.
+// (or the system's), by the file's SHA-1 and SHA-256 catalog digests.
 int SearchCatalogs(const uint8_t* pbView, uint32_t cbFile, const Char16* pszCatRoot,
                    FileReport* pReport) {
-  uint8_t digest[20] = {};
-  int bDigest = 0;
-  if (!CallGuarded(pbView, cbFile, &bDigest, ComputeCatalogDigest, pbView, cbFile, &digest[0])) {
+  CatalogDigests digests = {};
+  int bDigests = 0;
+  if (!CallGuarded(pbView, cbFile, &bDigests, ComputeCatalogDigests, pbView, cbFile, &digests)) {
     pReport->strReason = "the file could not be read (cut short while it was checked)";
     return SIGN_FILE_VIEW_FAILED;
   }
-  if (!bDigest) {
+  if (!bDigests) {
     pReport->strReason += "; its certificate table does not end the file, so no catalog lists it";
     return SIGN_NOT_IN_CATALOG;
   }
-  int nResult = SIGN_NOT_IN_CATALOG;
+  String16 pattern;
   if (pszCatRoot == nullptr) {
-    nResult = SearchCatalogStore(digest);
+    Char16 szPattern[CATALOG_PATH_CHARS];
+    if (GetSystemCatalogPattern(szPattern)) pattern = szPattern;
   } else {
-    String16 pattern(pszCatRoot);
+    pattern = pszCatRoot;
     pattern += PathSeparator16();
     pattern += u"*.*";
-    nResult = pattern.size() < CATALOG_PATH_CHARS ? SearchCatalogFolder(pattern.c_str(), digest)
-                                                  : SIGN_CATALOG_DIR_UNREADABLE;
   }
+  String16 strCatalog;
+  const int nResult = pattern.empty() || pattern.size() >= CATALOG_PATH_CHARS
+                          ? SIGN_CATALOG_DIR_UNREADABLE
+                          : SearchCatalogFolderFor(pattern.c_str(), digests,
+                                                   CATALOG_PROFILE_MODERN, &strCatalog);
   if (nResult == SIGN_OK) {
     pReport->bVerified = true;
     pReport->bCatalog = true;
+    pReport->strCatalog = String16ToUtf8(strCatalog);
     pReport->strReason.clear();
     return SIGN_OK;
   }
   pReport->strReason += nResult == SIGN_CATALOG_DIR_UNREADABLE
                             ? "; the catalog folder cannot be listed"
-                            : "; no catalog lists the file's SHA-1 digest";
+                            : "; no catalog lists the file's SHA-1 or SHA-256 digest";
   return nResult == SIGN_CATALOG_DIR_UNREADABLE ? nResult : SIGN_NOT_IN_CATALOG;
 }
 
