@@ -36,6 +36,7 @@ struct FixtureRow {
   std::string strFile;
   std::string strCatalog;  // "-" for image rows
   std::string strModern;   // "verified" or "failed"
+  std::string strSignatures;  // DIGEST:verified|failed|unsupported[@TIME] ..., or "-"
   int nClassic = -1;       // CheckFileSign_Own's answer
   uint32_t dwClassicStatus = 0;
   std::string strClassicName;  // the name delivered on 1
@@ -79,6 +80,7 @@ std::vector<FixtureRow> ReadVerdicts() {
     row.strFile = fields["file"];
     row.strCatalog = fields["catalog"];
     row.strModern = fields["modern"];
+    row.strSignatures = fields["signatures"];
     row.nClassic = std::stoi(fields["classic"]);
     row.dwClassicStatus = uint32_t(std::stoul(fields["classic_status"]));
     row.strClassicName = fields["classic_name"];
