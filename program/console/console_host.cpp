@@ -45,8 +45,7 @@ int CConsoleHost::AddDetectionRow(const Char16* /*pszName*/, const Char16* pszPa
   return m_nRows++;
 }
 
-void CConsoleHost::SetButtonText(int /*nId*/, const Char16* /*pszText*/) {}
-void CConsoleHost::EnableButton(int /*nId*/, BOOL /*bEnable*/) {}
+void CConsoleHost::RestoreScanButtons() {}
 void CConsoleHost::ShowSummaryBox(const Char16* /*pszText*/, const Char16* /*pszCaption*/) {}
 
 void CConsoleHost::CallOnDialogThread(void (*pfnWork)(void*), void* pContext) { pfnWork(pContext); }
