@@ -24,6 +24,8 @@
 #include "platform/mapped_file.h"
 #include "platform/text16.h"
 #include "program/console/sample_image.h"
+#include "program/detect/code_signatures.h"
+#include "program/scan/worm_name.h"
 
 namespace {
 
@@ -171,11 +173,11 @@ std::set<std::string> ClamDetections(const std::string& out) {
 
 std::string WriteNdb(const std::string& path) {
   std::ofstream out(path);
-  for (int i = 0; i < SAMPLE_SIGNATURE_COUNT; ++i) {
-    const SampleSignature& sig = GetSampleSignature(i);
+  for (size_t i = 0; i < CODE_SIGNATURE_COUNT; ++i) {
+    const CodeSignature& sig = CODE_SIGNATURES[i];
     char szHex[129];
-    for (int j = 0; j < 64; ++j) std::snprintf(szHex + 2 * j, 3, "%02X", sig.pattern[j]);
-    out << "Trojan.Morvex.Gen." << (i + 1) << ":1:" << sig.dwOffset << ",15:" << szHex << "\n";
+    for (size_t j = 0; j < CODE_SIGNATURE_SIZE; ++j) std::snprintf(szHex + 2 * j, 3, "%02X", sig.rgbPattern[j]);
+    out << String16ToUtf8(WORM_NAME) << "." << (i + 1) << ":1:" << sig.dwOffset << ",15:" << szHex << "\n";
   }
   return path;
 }

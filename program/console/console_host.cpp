@@ -4,6 +4,7 @@
 
 #include "platform/console_out.h"
 #include "program/console/json_text.h"
+#include "program/scan/worm_name.h"
 
 namespace {
 
@@ -35,10 +36,10 @@ int CConsoleHost::AddDetectionRow(const Char16* /*pszName*/, const Char16* pszPa
   ClearProgress();
   if (m_bJson) {
     std::string line = "{\"event\":\"detection\",\"path\":" + JsonString(pszPath) +
-                       ",\"name\":\"Trojan.Morvex.Gen\"}\n";
+                       ",\"name\":" + JsonString(WORM_NAME) + "}\n";
     WriteConsoleBytes(CONSOLE_STDOUT, line);
   } else {
-    WriteConsoleText(CONSOLE_STDOUT, u"Trojan.Morvex.Gen: " + String16(pszPath) + u"\n");
+    WriteConsoleText(CONSOLE_STDOUT, String16(WORM_NAME) + u": " + String16(pszPath) + u"\n");
   }
   if (m_bProgress) FlushConsole(CONSOLE_STDOUT);  // keep it ahead of the next progress line
   return m_nRows++;

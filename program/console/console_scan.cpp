@@ -7,6 +7,7 @@
 #include "program/scan/dir_walk.h"
 #include "program/scan/process_sweep.h"
 #include "program/scan/scan_state.h"
+#include "program/scan/worm_name.h"
 
 namespace {
 
@@ -27,15 +28,16 @@ int UsageError(const String16& strMessage, bool bCanSweep) {
 }  // namespace
 
 String16 ConsoleUsageText(bool bCanSweep) {
+  const String16 strName = WORM_NAME;
   String16 str =
       u"usage: torvane-scan [--json] [--sweep] [--log] PATH...\n"
       u"\n"
       u"Walks each PATH (a folder, depth first, or a single file) and tests every\n"
-      u"file for the worm Trojan.Morvex.Gen, with the same rules as the removal\n"
+      u"file for the worm " + strName + u", with the same rules as the removal\n"
       u"tool's own scan. Nothing is changed on disk.\n"
       u"\n"
       u"  --json    one JSON object per line: for each detection\n"
-      u"              {\"event\":\"detection\",\"path\":\"<full path>\",\"name\":\"Trojan.Morvex.Gen\"}\n"
+      u"              {\"event\":\"detection\",\"path\":\"<full path>\",\"name\":\"" + strName + u"\"}\n"
       u"            and last {\"event\":\"summary\",\"scanned\":N,\"found\":M}.\n"
       u"            Paths are UTF-8; a byte of a file name that is not UTF-8\n"
       u"            appears as the escape \\udc80 + byte (e.g. \\udcff for 0xFF).\n"
@@ -46,7 +48,7 @@ String16 ConsoleUsageText(bool bCanSweep) {
       u"            does (AntiVirusLog_<UTC date and time>.txt).\n"
       u"  --help    show this text.\n"
       u"\n"
-      u"Without --json: one line \"Trojan.Morvex.Gen: <path>\" per detection and a\n"
+      u"Without --json: one line \"" + strName + u": <path>\" per detection and a\n"
       u"last line \"scanned N files, found M\".\n"
       u"When standard error is a terminal, a progress line is shown there.\n"
       u"Paths that do not exist are passed over without a word, as in the tool.\n"
