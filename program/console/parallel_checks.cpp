@@ -52,7 +52,9 @@ bool CParallelChecks::TestFile(CScanSession& session, const String16& strName, c
   return Report(session, false, m_nWindow - 1);
 }
 
-bool CParallelChecks::Finish(CScanSession& session) { return Report(session, true, 0); }
+bool CParallelChecks::Finish(CScanSession& session) {
+  return Report(session, true, 0) && !session.IsStopped();
+}
 
 bool CParallelChecks::Report(CScanSession& session, bool bAll, size_t nLeave) {
   std::unique_lock<std::mutex> lock(m_mutex);
