@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "program/console/json_text.h"
 #include "program/scan/scan_test_tree.h"
 
 TEST(ConsoleHost, AFileGoneBeforeItsRemovalIsNotCounted) {
@@ -17,8 +18,8 @@ TEST(ConsoleHost, AFileGoneBeforeItsRemovalIsNotCounted) {
   host.RemovePending();
   fflush(stdout);
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, "{\"event\":\"detection\",\"path\":\"" + tree.Utf8("gone.exe") +
-                     "\",\"name\":\"Trojan.Morvex.Gen\"}\n");
+  EXPECT_EQ(out, "{\"event\":\"detection\",\"path\":" + JsonString(tree.Path("gone.exe")) +
+                     ",\"name\":\"Trojan.Morvex.Gen\"}\n");
   EXPECT_EQ(host.Detections(), 1);
   EXPECT_EQ(host.Removed(), 0);
   EXPECT_EQ(host.NotRemoved(), 0);

@@ -79,7 +79,8 @@ def exit_status_table(demo, clean, demo_found):
         err_lines = err.decode("utf-8", "replace").splitlines()
         check(len(err_lines) == len(words), "%s: one stderr line per bad PATH: %r" % (name, err_lines))
         for word, line in zip(words, err_lines):
-            check(win_path(word) in line and line.rstrip().endswith(tuple("abcdefghijklmnopqrstuvwxyz")),
+            lead = "torvane-scan: %s: " % win_path(word)
+            check(line.startswith(lead) and len(line.strip()) > len(lead),
                   "%s: the line names the PATH and a reason: %r" % (name, line))
     # The other PATHs are scanned in full: the clean tree's one file counts.
     rc, out, _ = run("--json", win_path(missing), win_path(clean))
@@ -128,9 +129,18 @@ def make_tree(root, shape, worm, clean_image):
     elif shape == "detections first and last":
         for i in range(500):
             put(os.path.join(root, "f%d.exe" % i), "clean")
-        order = os.listdir(root)  # the order the file system lists them in
+        order = walk_order(root)
         put(os.path.join(root, order[0]), "worm")  # rewritten in place: the order stays
         put(os.path.join(root, order[-1]), "worm")
+
+
+def walk_order(folder):
+    """The files of a folder in the order the scanner's directory search
+    lists them (under Wine, Wine's order)."""
+    if not windows:
+        return os.listdir(folder)
+    p = subprocess.run(emulator + ["cmd", "/c", "dir", "/b", "/a-d", win_path(folder)], capture_output=True)
+    return [l for l in p.stdout.decode("utf-8", "replace").splitlines() if l.strip()]
 
 
 def log_texts(folder):
@@ -168,7 +178,7 @@ def jobs_give_the_same_output(demo):
                   "%s: --jobs 4 gives what --jobs 1 gives (%s)" % (shape, "JSON" if mode else "text"))
         if shape == "detections first and last":
             detections = [json.loads(l)["path"] for l in four[1].splitlines()[:-1]]
-            names = os.listdir(root)
+            names = walk_order(root)
             check([os.path.basename(p.replace("\\", "/")) for p in detections] == [names[0], names[-1]],
                   "the first and the last file are reported, in that order: %r" % detections)
 
@@ -295,6 +305,8 @@ def ctrl_c_during_a_parallel_scan():
 
 work = tempfile.mkdtemp(prefix="tv-console-")
 own_prefix = None
+if windows:
+    os.environ["LANG"] = "zh_CN.UTF-8"  # the log in the GBK code page, as on a Chinese system
 if windows and not os.environ.get("WINEPREFIX"):
     # One prefix for every run of this script: a fresh one per run costs
     # seconds each.
@@ -307,7 +319,7 @@ os.makedirs(xdg)
 os.environ["XDG_DATA_HOME"] = xdg
 try:
     demo = os.path.join(work, "demo")
-    subprocess.run([make_demo, demo], check=True)
+    subprocess.run(emulator + [make_demo, win_path(demo)], check=True, capture_output=True)
     clean = os.path.join(work, "clean")
     os.makedirs(clean)
     with open(os.path.join(clean, "a.txt"), "w") as f:
