@@ -22,7 +22,7 @@ CConsoleHost::CConsoleHost(ScanState& state, bool bJson, bool bProgress, bool bR
 void CConsoleHost::SetStatusText(const Char16* /*pszText*/) {}
 
 void CConsoleHost::UpdateCounters() {
-  RemovePending();
+  if (!m_bHoldRemovals) RemovePending();
   RefreshProgress(false);
 }
 

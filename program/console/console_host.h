@@ -38,6 +38,10 @@ class CConsoleHost : public CScanHost {
   // Carries out the removals still waiting (after a stop, those of the
   // detections already shown).
   void RemovePending();
+  // While held, removals wait for RemovePending: the sweep holds them, so
+  // that every running instance of an image is ended (each is known by its
+  // image file) before the file goes.
+  void HoldRemovals(bool bHold) { m_bHoldRemovals = bHold; }
 
   // The last line: totals, time and rate; then the progress line is cleared.
   void WriteSummary(double dSeconds, bool bInterrupted);
@@ -60,6 +64,7 @@ class CConsoleHost : public CScanHost {
   bool m_bJson;
   bool m_bProgress;
   bool m_bRemove;
+  bool m_bHoldRemovals = false;
   int m_nRows = 0;
   int m_nRemoved = 0;
   int m_nNotRemoved = 0;

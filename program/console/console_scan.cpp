@@ -171,7 +171,10 @@ int RunConsoleScanner(const std::vector<String16>& args, const ConsoleServices& 
   bool bAllScanned = true;
   if (options.bSweep) {
     CEndedProcesses processes(*services.pProcesses, host);
+    host.HoldRemovals(true);
     SweepProcesses(session, processes);
+    host.HoldRemovals(false);
+    host.RemovePending();
   }
   std::unique_ptr<CParallelChecks> pChecks;
   if (nJobs > 1) pChecks = std::make_unique<CParallelChecks>(services.pfnCheckFile, nJobs);
