@@ -1,3 +1,4 @@
+# Included by sign/digest/CMakeLists.txt.
 # MD5, SHA-1 and SHA-256/384/512 throughput next to the coreutils *sum tools
 # and openssl, and the time of one RSA public-key operation with the big
 # integers.

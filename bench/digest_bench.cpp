@@ -143,7 +143,8 @@ void BenchDigests(size_t cb) {
   std::filesystem::remove(path);
   std::printf("(best of five rounds taken in turns; ratios above 1: ours faster; peers are"
               " whole processes reading the file from the page cache)\n");
-  std::printf("md5 %02x%02x.. sha1 %02x%02x.. sha256 %02x%02x.. sha384 %02x%02x.. sha512 %02x%02x..\n",
+  std::printf("md5 %02x%02x.. sha1 %02x%02x.. sha256 %02x%02x.. sha384 %02x%02x.."
+              " sha512 %02x%02x..\n",
               md5[0], md5[1], sha1[0], sha1[1], sha256[0], sha256[1], sha384[0], sha384[1],
               sha512[0], sha512[1]);
 }

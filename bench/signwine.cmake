@@ -1,3 +1,4 @@
+# Included by sign/api/CMakeLists.txt.
 # Both Sign.dll exports timed under Wine on signed files of 1, 10 and 40 MB,
 # next to the native embedded check and osslsigncode (bench/signwine_bench.sh
 # runs it all). Not a test: never run by ctest.

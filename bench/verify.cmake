@@ -1,3 +1,4 @@
+# Included by sign/verify/CMakeLists.txt.
 # The embedded-signature check against osslsigncode (bench/verify_bench.sh
 # makes the signed images and runs it). Not a test: never run by ctest.
 if(NOT WIN32)

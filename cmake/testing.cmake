@@ -1,8 +1,12 @@
 # Test, fuzz and benchmark targets. Folders declare theirs with these
 # functions; each build keeps only what it can build and run.
 #
-#   tv_add_gtest(NAME SOURCES <src...> [LIBS <lib...>] [LABELS <label...>])
+#   tv_add_gtest(NAME SOURCES <src...> [WIN32_SOURCES <src...>] [POSIX_SOURCES <src...>]
+#                [LIBS <lib...>] [LABELS <label...>])
 #       a GoogleTest program; runs natively, or under wine64 in the x64 build.
+#       Every source is listed: name_test.cpp under SOURCES, name_win32_test.cpp
+#       under WIN32_SOURCES and name_posix_test.cpp under POSIX_SOURCES, each
+#       built only on its OS.
 #   tv_add_fuzz(NAME SOURCES <src...> [LIBS <lib...>])
 #       a libFuzzer target; exists only in the fuzz build (TV_FUZZ=ON), where
 #       ctest runs it for TV_FUZZ_SECONDS.
@@ -33,24 +37,20 @@ elseif(TV_FUZZ)
   enable_testing()
 endif()
 
-# The tests of a folder: name_test.cpp everywhere, name_win32_test.cpp and
-# name_posix_test.cpp only on their OS.
-function(tv_glob_tests out dir)
-  file(GLOB all CONFIGURE_DEPENDS ${dir}/*_test.cpp)
-  set(keep)
-  foreach(f ${all})
-    if(f MATCHES "_(win32|posix)_test\\.cpp$" AND NOT f MATCHES "_${TV_OS}_test\\.cpp$")
-      continue()
-    endif()
-    list(APPEND keep ${f})
-  endforeach()
-  set(${out} ${keep} PARENT_SCOPE)
-endfunction()
-
 function(tv_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;WIN32_SOURCES;POSIX_SOURCES;LIBS;LABELS" ${ARGN})
+  foreach(f ${T_SOURCES} ${T_WIN32_SOURCES} ${T_POSIX_SOURCES})
+    get_filename_component(f ${f} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY TV_LISTED_TESTS ${f})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY TV_TEST_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
   if(NOT TV_BUILD_TESTS)
     return()
+  endif()
+  if(WIN32)
+    list(APPEND T_SOURCES ${T_WIN32_SOURCES})
+  else()
+    list(APPEND T_SOURCES ${T_POSIX_SOURCES})
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
@@ -69,6 +69,8 @@ function(tv_add_fuzz name)
     return()
   endif()
   add_executable(${name} ${F_SOURCES})
+  # Declared in their areas' folders, built side by side in build/fuzz/fuzz.
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set(corpus ${CMAKE_BINARY_DIR}/corpus/${name})
@@ -84,6 +86,8 @@ function(tv_add_bench name)
     return()
   endif()
   add_executable(${name} ${B_SOURCES})
+  # Declared in their areas' folders, built side by side in build/<dir>/bench.
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(${name} PRIVATE ${B_LIBS})
 endfunction()
 
@@ -92,5 +96,28 @@ function(tv_deliverable target)
     set_target_properties(${target} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY ${TV_DIST_DIR}
       LIBRARY_OUTPUT_DIRECTORY ${TV_DIST_DIR})
+  endif()
+endfunction()
+
+# Test files are listed, never collected; so that a new one cannot be left
+# out unnoticed, configuring fails while a folder with tests holds a
+# *_test.cpp that none of its tests lists (on either OS).
+function(tv_check_tests_listed)
+  get_property(dirs GLOBAL PROPERTY TV_TEST_DIRS)
+  get_property(listed GLOBAL PROPERTY TV_LISTED_TESTS)
+  list(REMOVE_DUPLICATES dirs)
+  set(missing)
+  foreach(dir ${dirs})
+    file(GLOB found CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+    foreach(f ${found})
+      if(NOT f IN_LIST listed)
+        list(APPEND missing ${f})
+      endif()
+    endforeach()
+  endforeach()
+  if(missing)
+    list(JOIN missing "\n  " text)
+    message(FATAL_ERROR "test files that no test lists (add each to SOURCES, WIN32_SOURCES "
+      "or POSIX_SOURCES of a tv_add_gtest in its folder's CMakeLists.txt):\n  ${text}")
   endif()
 endfunction()

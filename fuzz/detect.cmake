@@ -1,8 +1,9 @@
+# Included by program/detect/CMakeLists.txt.
 # The detector's parser of outside bytes: PE headers, section table and
 # signature windows, through an in-memory view.
-tv_add_fuzz(detect_fuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/detect_fuzz.cpp LIBS tv_detect)
+tv_add_fuzz(detect_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/detect_fuzz.cpp LIBS tv_detect)
 if(TV_FUZZ)
-  add_executable(detect_fuzz_seeds ${CMAKE_CURRENT_SOURCE_DIR}/detect_fuzz_seeds.cpp)
+  add_executable(detect_fuzz_seeds ${CMAKE_CURRENT_LIST_DIR}/detect_fuzz_seeds.cpp)
   add_custom_command(TARGET detect_fuzz POST_BUILD
     COMMAND detect_fuzz_seeds ${CMAKE_BINARY_DIR}/corpus/detect_fuzz
     COMMENT "seeding the detector's fuzz corpus")

@@ -1,3 +1,4 @@
+# Included by sign/pkcs7/CMakeLists.txt.
 # The DER reader, the signature and the certificate parsers under libFuzzer.
 # Seeds: real signatures and certificates made by tests/signing/make_fixtures.sh
 # (osslsigncode, openssl), copied into each target's corpus.

@@ -1,3 +1,4 @@
+# Included by sign/verify/CMakeLists.txt.
 # The embedded-signature route and the registry root reader on any bytes.
 tv_add_fuzz(root_blob_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/root_blob_fuzz.cpp LIBS tv_root_store)
 tv_add_fuzz(verify_image_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/verify_image_fuzz.cpp

@@ -7,6 +7,11 @@
 // An abandoned operation never returns, so it must hold nothing that needs
 // releasing: no heap memory, no locks, no objects with destructors. Guards
 // nest; the innermost one covering the faulting address answers.
+//
+// The fault handler (a vectored exception handler on Windows, the SIGBUS
+// action on POSIX) is in place only while some thread is inside a guard;
+// when the last guard ends, whatever was there before is back. Faults that
+// are not a guarded read's go on to the handlers that were there before.
 #pragma once
 
 #include <cstddef>
@@ -20,3 +25,8 @@ bool GuardedRead(const void* pb, size_t cb, Fn&& fn) {
       pb, cb, [](void* pContext) { (*static_cast<Fn*>(pContext))(); },
       const_cast<void*>(static_cast<const void*>(&fn)));
 }
+
+// For a library's unload: takes the fault handler away even if a guard still
+// holds it (a thread ended inside a guarded read). Guards running at that
+// moment lose their protection.
+void RemoveReadGuardHandler();

@@ -2,10 +2,14 @@
 // vectored exception handler catches the fault. It does not jump out of the
 // exception dispatch itself: it lets the dispatch finish by resuming the
 // thread in a landing function, which jumps back to the guard's frame.
+//
+// The handler is registered only while some thread is inside a guard: the
+// first guard to start adds it, the last to end removes it. A library that
+// holds this code can then be unloaded without leaving a handler behind
+// that points into freed memory.
 #include "platform/read_guard.h"
 
 #include <cstdint>
-#include <mutex>
 
 #include "platform/win32_api.h"
 
@@ -20,6 +24,13 @@ struct GuardFrame {
 
 thread_local GuardFrame* t_pInnermost = nullptr;
 thread_local GuardFrame* t_pLanding = nullptr;
+
+// Threads inside a guard, and the handler registered for them; both change
+// together under the lock. A statically initialised lock has no
+// constructor or destructor to run at load and unload.
+SRWLOCK g_lock = SRWLOCK_INIT;
+unsigned g_nGuardedThreads = 0;
+PVOID g_hHandler = nullptr;
 
 [[noreturn]] void LandAfterFault() { __builtin_longjmp(t_pLanding->jmp, 1); }
 
@@ -54,22 +65,53 @@ LONG CALLBACK OnException(EXCEPTION_POINTERS* pInfo) {
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
+// Called by a thread's outermost guard only: nested guards share its
+// registration.
+bool EnterGuardedThread() {
+  AcquireSRWLockExclusive(&g_lock);
+  if (g_nGuardedThreads == 0) g_hHandler = AddVectoredExceptionHandler(1, OnException);
+  bool bRegistered = g_hHandler != nullptr;
+  if (bRegistered) ++g_nGuardedThreads;
+  ReleaseSRWLockExclusive(&g_lock);
+  return bRegistered;
+}
+
+void LeaveGuardedThread() {
+  AcquireSRWLockExclusive(&g_lock);
+  if (g_nGuardedThreads != 0 && --g_nGuardedThreads == 0 && g_hHandler != nullptr) {
+    RemoveVectoredExceptionHandler(g_hHandler);
+    g_hHandler = nullptr;
+  }
+  ReleaseSRWLockExclusive(&g_lock);
+}
+
 }  // namespace
 
 bool GuardedRead(const void* pb, size_t cb, void (*pfnRead)(void*), void* pContext) {
-  static std::once_flag s_installed;
-  std::call_once(s_installed, [] { AddVectoredExceptionHandler(1, OnException); });
+  bool bOutermost = t_pInnermost == nullptr;
+  // Without a handler a fault would end the process: give the read up.
+  if (bOutermost && !EnterGuardedThread()) return false;
 
   GuardFrame frame;
   frame.lo = reinterpret_cast<uintptr_t>(pb);
   frame.cb = cb;
   frame.pOuter = t_pInnermost;
-  if (__builtin_setjmp(frame.jmp) != 0) {
-    t_pInnermost = frame.pOuter;
-    return false;
+  bool bRead = true;
+  if (__builtin_setjmp(frame.jmp) == 0) {
+    t_pInnermost = &frame;
+    pfnRead(pContext);
+  } else {
+    bRead = false;
   }
-  t_pInnermost = &frame;
-  pfnRead(pContext);
   t_pInnermost = frame.pOuter;
-  return true;
+  if (bOutermost) LeaveGuardedThread();
+  return bRead;
+}
+
+void RemoveReadGuardHandler() {
+  AcquireSRWLockExclusive(&g_lock);
+  if (g_hHandler != nullptr) RemoveVectoredExceptionHandler(g_hHandler);
+  g_hHandler = nullptr;
+  g_nGuardedThreads = 0;
+  ReleaseSRWLockExclusive(&g_lock);
 }

@@ -45,6 +45,11 @@ export WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;
 wineserver -w
 run wine-x64 ctest_in x64 -j2
 
+# The shipped x86 deliverables cannot run here: their images are inspected.
+# A deliverable that is missing fails the run (the x86 build above made them).
+run inspect-x86-sign tests/sign/inspect_dll.sh x86 dist/x86/Sign.dll
+run inspect-x86-torvane python3 tests/ui/inspect_build.py dist/x86/Torvane.exe dist/x86/Sign.dll x86
+
 echo "test runs: $((runs - ${#failed[@]})) passed, ${#failed[@]} failed"
 if ((${#failed[@]})); then
   echo "FAILED: ${failed[*]}"

@@ -1,3 +1,4 @@
+# Included by program/console/CMakeLists.txt.
 # Script-driven tests of the scan driver and the console scanner.
 # The scripts run with the host's Python, never through the Wine emulator
 # (a plain path, not a target, keeps ctest from wrapping it).

@@ -1,3 +1,4 @@
+# Included by sign/CMakeLists.txt.
 # Real Authenticode fixtures made with openssl and osslsigncode at build time
 # (tests/signing/make_fixtures.sh lists what is made). They are files, so the
 # x64 tests read them under Wine too. Tests that need them:

@@ -1,3 +1,4 @@
+# Included by program/ui/CMakeLists.txt.
 # Tests of the dialog program that need scripts: the dialog test program and
 # an end-to-end run of Torvane.exe under Wine with a private display, and
 # the inspection of the built programs' resources and imports.
@@ -18,11 +19,5 @@ if(WIN32 AND TV_BUILD_TESTS AND CMAKE_SIZEOF_VOID_P EQUAL 8)
   add_test(NAME ui_inspect_x64
     COMMAND python3 ${TV_UI_TESTS}/inspect_build.py $<TARGET_FILE:Torvane> $<TARGET_FILE:Sign> amd64)
 endif()
-
-# The shipped 32-bit build cannot run here; the native build inspects it.
-if(NOT WIN32 AND TV_BUILD_TESTS AND NOT TV_SANITIZE)
-  add_test(NAME ui_inspect_x86
-    COMMAND python3 ${TV_UI_TESTS}/inspect_build.py ${CMAKE_SOURCE_DIR}/dist/x86/Torvane.exe
-            ${CMAKE_SOURCE_DIR}/dist/x86/Sign.dll x86)
-  set_tests_properties(ui_inspect_x86 PROPERTIES SKIP_RETURN_CODE 77)
-endif()
+# The shipped 32-bit build cannot run here: the test command
+# (scripts/test.sh) inspects it with the same script after building it.

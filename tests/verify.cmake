@@ -1,3 +1,4 @@
+# Included by sign/CMakeLists.txt.
 # Signed images and RSA vectors for the embedded-signature route, made at
 # build time on top of the common signing fixtures
 # (tests/signing/make_verify_fixtures.sh lists them). Tests that need them:

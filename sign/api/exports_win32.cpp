@@ -1,5 +1,6 @@
 // Win32 only: the library's entry handler and its two exports.
 #include "platform/ansi_text.h"
+#include "platform/read_guard.h"
 #include "platform/win32_api.h"
 #include "sign/api/export_core.h"
 #include "sign/api/sign.h"
@@ -16,11 +17,16 @@ constexpr SignRoutes kRoutes = {
 
 }  // namespace
 
-// Nothing is bound at load. At unload the binding is released, but not when
-// the whole process is ending: other modules, "wintrust.dll" among them, may
-// already be gone by then, and the system reclaims everything anyway.
+// Nothing is bound at load. At unload the binding is released and no read
+// guard's fault handler may stay behind (it would point into freed code),
+// but not when the whole process is ending: other modules, "wintrust.dll"
+// among them, may already be gone by then, and the system reclaims
+// everything anyway.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID pReserved) {
-  if (dwReason == DLL_PROCESS_DETACH && pReserved == nullptr) ReleaseTrustProvider();
+  if (dwReason == DLL_PROCESS_DETACH && pReserved == nullptr) {
+    ReleaseTrustProvider();
+    RemoveReadGuardHandler();
+  }
   return TRUE;
 }
 

@@ -36,6 +36,7 @@ struct FixtureRow {
   std::string strFile;
   std::string strCatalog;  // "-" for image rows
   std::string strModern;   // "verified" or "failed"
+  std::string strSignatures;  // DIGEST:verified|failed|unsupported[@TIME] ..., or "-"
   int nClassic = -1;       // CheckFileSign_Own's answer
   uint32_t dwClassicStatus = 0;
   std::string strClassicName;  // the name delivered on 1
@@ -79,6 +80,7 @@ std::vector<FixtureRow> ReadVerdicts() {
     row.strFile = fields["file"];
     row.strCatalog = fields["catalog"];
     row.strModern = fields["modern"];
+    row.strSignatures = fields["signatures"];
     row.nClassic = std::stoi(fields["classic"]);
     row.dwClassicStatus = uint32_t(std::stoul(fields["classic_status"]));
     row.strClassicName = fields["classic_name"];
@@ -149,6 +151,29 @@ TEST_F(ModernFixtures, ClassicAnswersAsTabled) {
       EXPECT_EQ(szSigner[0], 0x7E) << "name written on 0";
     }
   }
+}
+
+// The expected modern verdicts against an independent verifier: where
+// osslsigncode can judge a row, its word at build time says the same. A
+// fixture that came out other than meant (a timestamp that did not land, a
+// certificate valid at the wrong time) shows here.
+TEST_F(ModernFixtures, ExpectationsAgreeWithOsslsigncode) {
+  std::map<std::string, std::string> said;
+  for (auto& fields : ReadTable(FixturePath("modern", "osslsigncode.tsv")))
+    said[fields["file"]] = fields["osslsigncode"];
+  size_t nJudged = 0;
+  for (const FixtureRow& row : m_rows) {
+    SCOPED_TRACE(row.Label());
+    ASSERT_EQ(said.count(row.Label()), 1u) << "no osslsigncode row";
+    const bool bVerified = row.strModern == "verified";
+    if (!row.bOsslJudges) {
+      EXPECT_FALSE(row.strNote.empty()) << "a row osslsigncode cannot judge says why";
+      continue;
+    }
+    EXPECT_EQ(said[row.Label()], bVerified ? "ok" : "failed");
+    ++nJudged;
+  }
+  EXPECT_GE(nJudged, 20u);
 }
 
 }  // namespace

@@ -268,40 +268,45 @@ catalog() {  # name, digest, signer
 catalog sha256 sha256 leaf256
 catalog sha1 sha1 leaf-sha1
 
-# The verdict table (see above), tab-separated. classic_status and
-# classic_name are the status word and the name CheckFileSign_Own gives
-# (SIGN_STATUS_CATALOG = 1, SIGN_STATUS_NOT_SIGNED = 4; the name on 1 only).
+# The verdict table (see above), tab-separated. signatures: each signature
+# the modern profile should report, in file order (entries, and nested
+# signatures after their primary), as DIGEST:verified|failed|unsupported,
+# with @UNIXTIME when a verified timestamp gives the signing time; "-" for
+# a file without one. classic_status and classic_name are the status word
+# and the name CheckFileSign_Own gives (SIGN_STATUS_CATALOG = 1,
+# SIGN_STATUS_NOT_SIGNED = 4; the name on 1 only).
 {
-  printf 'kind\tfile\tcatalog\tmodern\tclassic\tclassic_status\tclassic_name\toss\tnote\n'
-  row() {  # file, modern, classic, status, name, oss, note
-    printf 'image\t%s\t-\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@"
+  printf 'kind\tfile\tcatalog\tmodern\tsignatures\tclassic\tclassic_status\tclassic_name\toss\tnote\n'
+  row() {  # file, modern, signatures, classic, status, name, oss, note
+    printf 'image\t%s\t-\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@"
   }
-  row sha256.exe verified 0 0 "" yes ""
-  row sha384-chain.exe verified 0 0 "" yes ""
-  row sha512-64.exe verified 0 0 "" yes ""
-  row sha1-sha256cert.exe verified 0 0 "" yes ""
-  row sha256-sha1cert.exe verified 0 0 "" yes ""
-  row nested.exe verified 1 0 "TORVANE SHA-1 CERT SIGNER" yes ""
-  row nested-stranger-first.exe verified 0 0 "" yes ""
-  row expired.exe failed 0 0 "" yes ""
-  row expired-ts.exe verified 0 0 "" yes ""
-  row expired-ts-stranger.exe failed 0 0 "" yes ""
-  row expired-ts-corrupt.exe failed 0 0 "" yes ""
-  row expired-pkcs9.exe verified 0 0 "" yes ""
-  row expired-pkcs9-stranger.exe failed 0 0 "" yes ""
-  row noeku.exe failed 0 0 "" yes ""
-  row noeku-sha1.exe failed 1 0 "TORVANE SERVER NOT SIGNER" yes ""
-  row oiw-chain.exe verified 0 0 "" yes \
+  row sha256.exe verified "sha256:verified" 0 0 "" yes ""
+  row sha384-chain.exe verified "sha384:verified" 0 0 "" yes ""
+  row sha512-64.exe verified "sha512:verified" 0 0 "" yes ""
+  row sha1-sha256cert.exe verified "sha1:verified" 0 0 "" yes ""
+  row sha256-sha1cert.exe verified "sha256:verified" 0 0 "" yes ""
+  row nested.exe verified "sha1:verified sha256:verified" 1 0 "TORVANE SHA-1 CERT SIGNER" yes ""
+  row nested-stranger-first.exe verified "sha256:failed sha256:verified" 0 0 "" yes ""
+  row expired.exe failed "sha256:failed" 0 0 "" yes ""
+  row expired-ts.exe verified "sha256:verified@$TS_TIME" 0 0 "" yes ""
+  row expired-ts-stranger.exe failed "sha256:failed" 0 0 "" yes ""
+  row expired-ts-corrupt.exe failed "sha256:failed" 0 0 "" yes ""
+  row expired-pkcs9.exe verified "sha256:verified@$TS_TIME" 0 0 "" yes ""
+  row expired-pkcs9-stranger.exe failed "sha256:failed" 0 0 "" yes ""
+  row noeku.exe failed "sha256:failed" 0 0 "" yes ""
+  row noeku-sha1.exe failed "sha1:failed" 1 0 "TORVANE SERVER NOT SIGNER" yes ""
+  row oiw-chain.exe verified "sha1:verified" 0 0 "" yes \
     "classic 0 until the certificate reader takes the OIW identifier as SHA-1"
-  row ecdsa.exe failed 0 0 "" no "ECDSA is not supported by the modern profile"
-  row stranger.exe failed 0 0 "" yes ""
-  row tampered.exe failed 0 0 "" yes ""
-  row two-entries.exe verified 1 0 "TORVANE SHA-1 CERT SIGNER" no \
+  row ecdsa.exe failed "sha256:unsupported" 0 0 "" no \
+    "ECDSA is not supported by the modern profile"
+  row stranger.exe failed "sha256:failed" 0 0 "" yes ""
+  row tampered.exe failed "sha256:failed" 0 0 "" yes ""
+  row two-entries.exe verified "sha1:verified sha256:verified" 1 0 "TORVANE SHA-1 CERT SIGNER" no \
     "osslsigncode refuses a table of two entries"
-  row two-entries-stranger-first.exe verified 0 0 "" no \
+  row two-entries-stranger-first.exe verified "sha256:failed sha256:verified" 0 0 "" no \
     "osslsigncode refuses a table of two entries"
   cat_row() {  # file, catalog, modern, classic, status, name, oss, note
-    printf 'catalog\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@"
+    printf 'catalog\t%s\t%s\t%s\t-\t%s\t%s\t%s\t%s\t%s\n' "$@"
   }
   for file in cat32.exe cat64.exe cat-notes.txt; do
     oss=yes note=""

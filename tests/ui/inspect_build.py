@@ -4,8 +4,8 @@ template 102, icon group 128, the carried library (equal to the Sign.dll of
 the same build) and the imported DLLs.
 
 Usage: inspect_build.py TORVANE.EXE SIGN.DLL x86|amd64
-Exits 0 when all holds, 1 with the list of faults otherwise, 77 when the
-build to inspect is missing."""
+Exits 0 when all holds, 1 with the list of faults otherwise (a build that
+is missing is a fault: there is nothing to inspect)."""
 import os
 import struct
 import sys
@@ -120,8 +120,8 @@ def check_icons(resources, faults):
 def main():
     exe, dll, arch = sys.argv[1:4]
     if not (os.path.exists(exe) and os.path.exists(dll)):
-        print('build to inspect is missing: %s, %s' % (exe, dll))
-        return 77
+        print('FAIL: build to inspect is missing: %s, %s' % (exe, dll))
+        return 1
     pe = pe_image.PeImage(open(exe, 'rb').read())
     faults = []
     want_machine, want_magic = (0x14C, 0x10B) if arch == 'x86' else (0x8664, 0x20B)
