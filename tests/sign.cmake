@@ -18,10 +18,10 @@ if(WIN32 AND TV_BUILD_TESTS AND CMAKE_SIZEOF_VOID_P EQUAL 8)
 
   # Loaded, called, unloaded twenty times; the caller's own exceptions and
   # fault handling still work after each unload.
-  add_executable(sign_unload_check ${CMAKE_CURRENT_SOURCE_DIR}/sign/sign_unload_check.cpp)
+  add_executable(sign_unload_check ${CMAKE_CURRENT_LIST_DIR}/sign/sign_unload_check.cpp)
   add_dependencies(sign_unload_check Sign sign_make_catalog tv_signing_fixtures)
   add_test(NAME sign_dll_unload_wine
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/sign/unload_check.sh $<TARGET_FILE:Sign>
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/sign/unload_check.sh $<TARGET_FILE:Sign>
             $<TARGET_FILE:sign_unload_check> $<TARGET_FILE:sign_make_catalog>
             ${CMAKE_BINARY_DIR}/fixtures/signing)
   set_tests_properties(sign_dll_unload_wine PROPERTIES LABELS wine TIMEOUT 300)

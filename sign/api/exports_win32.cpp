@@ -4,7 +4,7 @@
 #include "platform/win32_api.h"
 #include "sign/api/export_core.h"
 #include "sign/api/sign.h"
-#include "sign/api/trust_binding.h"
+#include "sign/verify/trust_binding.h"
 #include "sign/verify/own_route.h"
 #include "sign/verify/system_trust.h"
 

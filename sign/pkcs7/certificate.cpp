@@ -4,16 +4,10 @@
 
 namespace {
 
-constexpr uint8_t TAG_INTEGER = 0x02;
-constexpr uint8_t TAG_BIT_STRING = 0x03;
-constexpr uint8_t TAG_OCTET_STRING = 0x04;
-constexpr uint8_t TAG_OID = 0x06;
-constexpr uint8_t TAG_SEQUENCE = 0x30;
-constexpr uint8_t TAG_SET = 0x31;
-constexpr uint8_t TAG_VERSION = 0xA0;     // [0] EXPLICIT
-constexpr uint8_t TAG_EXTENSIONS = 0xA3;  // [3] EXPLICIT
-constexpr uint8_t TAG_KEY_ID = 0x80;      // [0] IMPLICIT
-constexpr uint8_t TAG_CERT_SERIAL = 0x82; // [2] IMPLICIT
+constexpr uint8_t TAG_VERSION = DER_TAG_CONTEXT_0;
+constexpr uint8_t TAG_EXTENSIONS = DER_TAG_CONTEXT_3;
+constexpr uint8_t TAG_KEY_ID = DER_TAG_IMPLICIT_0;
+constexpr uint8_t TAG_CERT_SERIAL = DER_TAG_IMPLICIT_2;
 
 uint32_t SpanLength(const uint8_t* pbFrom, const uint8_t* pbTo) {
   // Elements are at most 4 + 0xFFFFFF bytes long, so this always fits.
@@ -25,7 +19,7 @@ bool ReadAuthorityKeyId(const DerElement& value, const uint8_t* pbEnd,
                         CertificateRecord* pRecord) {
   DerCursor cursor(value.pbContent, pbEnd);
   DerElement sequence;
-  if (!cursor.Enter(TAG_SEQUENCE, &sequence)) return false;
+  if (!cursor.Enter(DER_TAG_SEQUENCE, &sequence)) return false;
   // A later extension replaces what an earlier one gave, both fields.
   pRecord->pbAuthorityKeyId = nullptr;
   pRecord->cbAuthorityKeyId = 0;
@@ -60,11 +54,11 @@ bool FindCommonName(const uint8_t* pbName, uint32_t cbName, const uint8_t* pbEnd
   DerCursor cursor(pbName, pbEnd);
   while (cursor.Before(pbNameEnd)) {
     DerElement rdn;
-    if (!cursor.Skip(TAG_SET, &rdn)) return false;
+    if (!cursor.Skip(DER_TAG_SET, &rdn)) return false;
     // Only the first attribute of each RDN is looked at.
     DerCursor attribute(rdn.pbContent, pbEnd);
     DerElement oid;
-    if (!attribute.Enter(TAG_SEQUENCE) || !attribute.Skip(TAG_OID, &oid)) return false;
+    if (!attribute.Enter(DER_TAG_SEQUENCE) || !attribute.Skip(DER_TAG_OID, &oid)) return false;
     if (IsObjectId(oid, OID_COMMON_NAME)) {
       DerElement value;
       if (!attribute.ReadAny(&value)) return false;
@@ -81,13 +75,13 @@ bool ReadKeyIdentifiers(const DerElement& extensions, const uint8_t* pbEnd,
                         CertificateRecord* pRecord) {
   DerCursor cursor(extensions.pbContent, pbEnd);
   DerElement list;
-  if (!cursor.Enter(TAG_SEQUENCE, &list)) return false;
+  if (!cursor.Enter(DER_TAG_SEQUENCE, &list)) return false;
   while (cursor.Before(list.pbNext)) {
     DerElement extension;
-    if (!cursor.Skip(TAG_SEQUENCE, &extension)) return false;
+    if (!cursor.Skip(DER_TAG_SEQUENCE, &extension)) return false;
     DerCursor field(extension.pbContent, pbEnd);
     DerElement oid;
-    if (!field.Skip(TAG_OID, &oid)) return false;
+    if (!field.Skip(DER_TAG_OID, &oid)) return false;
     const bool bAuthority =
         IsObjectId(oid, OID_AUTHORITY_KEY_ID) || IsObjectId(oid, OID_AUTHORITY_KEY_ID_OLD);
     const bool bSubject = IsObjectId(oid, OID_SUBJECT_KEY_ID);
@@ -95,13 +89,13 @@ bool ReadKeyIdentifiers(const DerElement& extensions, const uint8_t* pbEnd,
     // The value must follow the identifier directly: a critical flag
     // between them fails the certificate.
     DerElement value;
-    if (!field.Skip(TAG_OCTET_STRING, &value)) return false;
+    if (!field.Skip(DER_TAG_OCTET_STRING, &value)) return false;
     if (bAuthority) {
       if (!ReadAuthorityKeyId(value, pbEnd, pRecord)) return false;
     } else {
       DerCursor inner(value.pbContent, pbEnd);
       DerElement keyId;
-      if (!inner.Skip(TAG_OCTET_STRING, &keyId)) return false;
+      if (!inner.Skip(DER_TAG_OCTET_STRING, &keyId)) return false;
       pRecord->pbSubjectKeyId = keyId.pbContent;
       pRecord->cbSubjectKeyId = keyId.cbContent;
     }
@@ -115,16 +109,16 @@ bool ReadRsaPublicKey(const uint8_t* pbPos, const uint8_t* pbEnd,
                       const uint8_t** ppbNext) {
   DerCursor cursor(pbPos, pbEnd);
   DerElement bits;
-  if (!cursor.Enter(TAG_SEQUENCE) || !cursor.Skip(TAG_SEQUENCE) ||
-      !cursor.Enter(TAG_BIT_STRING, &bits)) {
+  if (!cursor.Enter(DER_TAG_SEQUENCE) || !cursor.Skip(DER_TAG_SEQUENCE) ||
+      !cursor.Enter(DER_TAG_BIT_STRING, &bits)) {
     return false;
   }
   // The unused-bits count must be there and be zero; the key follows it.
   if (bits.cbContent < 1 || bits.pbContent[0] != 0) return false;
   DerCursor key(bits.pbContent + 1, pbEnd);
   DerElement modulus, exponent;
-  if (!key.Enter(TAG_SEQUENCE) || !key.Skip(TAG_INTEGER, &modulus) || modulus.cbContent < 1 ||
-      !key.Skip(TAG_INTEGER, &exponent)) {
+  if (!key.Enter(DER_TAG_SEQUENCE) || !key.Skip(DER_TAG_INTEGER, &modulus) || modulus.cbContent < 1 ||
+      !key.Skip(DER_TAG_INTEGER, &exponent)) {
     return false;
   }
   // The modulus loses its first content byte whatever it is (the sign byte
@@ -143,31 +137,31 @@ bool ParseCertificate(const uint8_t* pbPos, const uint8_t* pbEnd,
   CertificateRecord record;
   DerCursor cursor(pbPos, pbEnd);
   DerElement certificate, tbs, serial, issuer, subject;
-  if (!cursor.Enter(TAG_SEQUENCE, &certificate)) return false;
+  if (!cursor.Enter(DER_TAG_SEQUENCE, &certificate)) return false;
   record.pbEncoded = pbPos;
   record.cbEncoded = SpanLength(pbPos, certificate.pbNext);
   const uint8_t* pbTbs = cursor.Pos();
-  if (!cursor.Enter(TAG_SEQUENCE, &tbs)) return false;
+  if (!cursor.Enter(DER_TAG_SEQUENCE, &tbs)) return false;
   record.pbToBeSigned = pbTbs;
   record.cbToBeSigned = SpanLength(pbTbs, tbs.pbNext);
 
   // A version 1 certificate has no version field.
   uint8_t bTag = 0;
   if (cursor.PeekTag(&bTag) && bTag == TAG_VERSION && !cursor.Skip(TAG_VERSION)) return false;
-  if (!cursor.Skip(TAG_INTEGER, &serial)) return false;
+  if (!cursor.Skip(DER_TAG_INTEGER, &serial)) return false;
   record.pbSerialNumber = serial.pbContent;
   record.cbSerialNumber = serial.cbContent;
-  if (!cursor.Skip(TAG_SEQUENCE)) return false;  // signature algorithm
+  if (!cursor.Skip(DER_TAG_SEQUENCE)) return false;  // signature algorithm
 
-  if (!cursor.Skip(TAG_SEQUENCE, &issuer)) return false;
+  if (!cursor.Skip(DER_TAG_SEQUENCE, &issuer)) return false;
   record.pbIssuerName = issuer.pbContent;
   record.cbIssuerName = issuer.cbContent;
   if (!FindCommonName(issuer.pbContent, issuer.cbContent, pbEnd, &record.pbIssuerCN,
                       &record.cbIssuerCN, &record.dwIssuerCNTag)) {
     return false;
   }
-  if (!cursor.Skip(TAG_SEQUENCE)) return false;  // validity
-  if (!cursor.Skip(TAG_SEQUENCE, &subject)) return false;
+  if (!cursor.Skip(DER_TAG_SEQUENCE)) return false;  // validity
+  if (!cursor.Skip(DER_TAG_SEQUENCE, &subject)) return false;
   if (!FindCommonName(subject.pbContent, subject.cbContent, pbEnd, &record.pbSubjectCN,
                       &record.cbSubjectCN, &record.dwSubjectCNTag)) {
     return false;
@@ -193,15 +187,11 @@ bool ParseCertificate(const uint8_t* pbPos, const uint8_t* pbEnd,
   // the certificate carries no signature and verifies under no key.
   DerCursor outer(tbs.pbNext, pbEnd);
   DerElement algorithm, oid, value;
-  if (outer.Enter(TAG_SEQUENCE, &algorithm) && outer.Skip(TAG_OID, &oid)) {
+  if (outer.Enter(DER_TAG_SEQUENCE, &algorithm) && outer.Skip(DER_TAG_OID, &oid)) {
     DerCursor signature(algorithm.pbNext, pbEnd);
-    if (signature.Skip(TAG_BIT_STRING, &value) && value.cbContent >= 1 &&
+    if (signature.Skip(DER_TAG_BIT_STRING, &value) && value.cbContent >= 1 &&
         value.pbContent[0] == 0) {
-      if (IsObjectId(oid, OID_MD5_WITH_RSA)) {
-        record.nSignatureDigest = DIGEST_MD5;
-      } else if (IsObjectId(oid, OID_SHA1_WITH_RSA)) {
-        record.nSignatureDigest = DIGEST_SHA1;
-      }
+      record.nSignatureDigest = SignatureDigestOfObjectId(oid);
       record.pbSignature = value.pbContent + 1;
       record.cbSignature = value.cbContent - 1;
     }

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "sign/pkcs7/der_reader.h"
-#include "sign/pkcs7/digest_kind.h"
+#include "sign/digest/digest_kind.h"
 
 struct CertificateRecord {
   const uint8_t* pbModulus = nullptr;  // INTEGER content without its first byte

@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "sign/pkcs7/certificate.h"
-#include "sign/pkcs7/digest_kind.h"
+#include "sign/digest/digest_kind.h"
 #include "sign/pkcs7/root_store.h"
 
 // A public key as two big-endian byte strings. The modulus bytes are the
@@ -44,7 +44,3 @@ bool VerifyRsaSignature(const RsaPublicKey& key, const uint8_t* pbSignature, uin
 // its tbsCertificate verifies under the key. Any other signature algorithm
 // never verifies.
 bool VerifyCertificateSignature(const CertificateRecord& cert, const RsaPublicKey& key);
-
-// The digest of kind nDigest (MD5 or SHA-1) over cb bytes into pbDigest;
-// false for any other kind.
-bool ComputeDigest(DigestKind nDigest, const uint8_t* pb, uint32_t cb, uint8_t* pbDigest);

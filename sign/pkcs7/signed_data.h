@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "sign/pkcs7/certificate.h"
-#include "sign/pkcs7/digest_kind.h"
+#include "sign/digest/digest_kind.h"
 
 struct SignedDataView {
   DigestKind nContentDigest = DIGEST_NONE;  // the SignedData's digestAlgorithms

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sign/pkcs7/root_store.h"
+#include "sign/digest/digest_stream.h"
 #include "sign/pkcs7/rsa_signature.h"
 
 namespace {

@@ -12,10 +12,12 @@
 #include "sign/pkcs7/signed_data.h"
 
 // The signer's certificate: the first with the signer info's serial
-// number; failing that, the end of the longest issuer-to-subject run that
-// starts at a self-issued certificate (or, when none is self-issued, at one
-// whose subject key identifier another names as its authority). Only
-// certificates with a subject common name are chosen. Null when none.
+// number; failing that, the end of an issuer-to-subject run built from a
+// start certificate downward: the first self-issued certificate (or, when
+// none is self-issued, the first whose subject key identifier another names
+// as its authority), then at each step the first remaining certificate that
+// the run's last one issued, until none is left. Only certificates with a
+// subject common name are chosen. Null when none.
 const CertificateRecord* SelectSignerCertificate(const SignedDataView& view);
 
 // True when pSigner chains to a trusted root: a certificate of the chain

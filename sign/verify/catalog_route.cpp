@@ -1,43 +1,41 @@
 // The catalog route for one file: open it, take its catalog digest, search
 // the catalog folder.
+#include <cstring>
+
+#include "common/little_endian.h"
 #include "platform/mapped_file.h"
-#include "platform/read_guard.h"
-#include "sign/api/result_codes.h"
+#include "sign/result_codes.h"
 #include "sign/digest/sha1.h"
 #include "sign/verify/catalog_search.h"
+#include "sign/verify/guarded_call.h"
 #include "sign/verify/own_route.h"
 #include "sign/verify/pe_image.h"
 
 namespace {
 
-uint32_t ReadLe32(const uint8_t* pb) {
-  return uint32_t(pb[0]) | (uint32_t(pb[1]) << 8) | (uint32_t(pb[2]) << 16) |
-         (uint32_t(pb[3]) << 24);
-}
-
-uint16_t ReadLe16(const uint8_t* pb) { return uint16_t(pb[0] | (pb[1] << 8)); }
+constexpr uint8_t PE_CATALOG_PREFIX[] = {0x4D, 0x5A, 0x90, 0x00};  // "MZ", e_cblp 0x0090
+constexpr uint32_t PE_NT_SIGNATURE = 0x00004550;                  // "PE\0\0"
 
 enum CatalogDigestAnswer { CATALOG_DIGEST_OK, CATALOG_DIGEST_SKIP };
 
 // The digest a catalog lists for this file. CATALOG_DIGEST_SKIP when the
 // file is a PE image whose certificate table does not end at the end of the
 // file, or begins inside the headers the digest leaves out: such a file is
-// listed nowhere. Runs under a read guard, so it holds nothing that needs
-// releasing.
+// listed nowhere. Runs under a read guard: the digest objects are the
+// caller's.
 CatalogDigestAnswer DigestForCatalog(Sha1Digest* pSha1, Sha1Context* pContext,
-                                     const uint8_t* pbView, uint32_t cbFile, uint8_t pbDigest[20]) {
+                                     const uint8_t* pbView, uint32_t cbFile, uint8_t* pbDigest) {
   Sha1Digest& sha1 = *pSha1;
   Sha1Context& context = *pContext;
 
+  PeCertificateDirectory dir;
   if (!IsPeImageForCatalog(pbView, cbFile)) {
     sha1.Input(&context, pbView, cbFile);
+  } else if (!ReadCertificateDirectory(pbView, cbFile, &dir)) {
+    return CATALOG_DIGEST_SKIP;  // cannot happen: the headers lie in the file
   } else {
-    const uint32_t e = ReadLe32(pbView + 0x3C);
-    const bool bPe32Plus = ReadLe16(pbView + e + 24) == 0x20B;
-    // e + 248 fits in the file, so neither sum wraps.
-    const uint32_t d = e + (bPe32Plus ? 168u : 152u);
-    const uint32_t uTable = ReadLe32(pbView + d);
-    const uint32_t cbTable = ReadLe32(pbView + d + 4);
+    const uint32_t uTable = dir.dwTable;
+    const uint32_t cbTable = dir.cbTable;
     if (uTable != 0 && (cbTable > cbFile || uTable != cbFile - cbTable)) return CATALOG_DIGEST_SKIP;
     // The ranges end at the table, or at the end of the file when there is
     // none. A table that starts before the end of its own directory entry
@@ -63,12 +61,12 @@ CatalogDigestAnswer DigestForCatalog(Sha1Digest* pSha1, Sha1Context* pContext,
 }  // namespace
 
 int IsPeImageForCatalog(const uint8_t* pbView, uint32_t cbFile) {
-  if (pbView == nullptr || cbFile < 320) return 0;
-  if (pbView[0] != 0x4D || pbView[1] != 0x5A || pbView[2] != 0x90 || pbView[3] != 0x00) return 0;
-  const uint32_t e = ReadLe32(pbView + 0x3C);
-  if (e > cbFile || cbFile - e < 248) return 0;
-  if (ReadLe32(pbView + e) != 0x00004550) return 0;
-  if (ReadLe16(pbView + e + 6) == 0) return 0;
+  if (pbView == nullptr || cbFile < PE_MIN_SIGNED_SIZE) return 0;
+  if (std::memcmp(pbView, PE_CATALOG_PREFIX, sizeof PE_CATALOG_PREFIX) != 0) return 0;
+  const uint32_t e = Load32(pbView + PE_OFFSET_LFANEW);
+  if (!IsInBounds(cbFile, e, PE_HEADERS_END32)) return 0;
+  if (Load32(pbView + e) != PE_NT_SIGNATURE) return 0;
+  if (Load16(pbView + e + PE_OFFSET_SECTIONS) == 0) return 0;
   return 1;
 }
 
@@ -88,9 +86,8 @@ int LookupImageInCatalogs(const uint8_t* pbView, uint32_t cbFile, int* pbFound) 
   CatalogDigestAnswer answer = CATALOG_DIGEST_SKIP;
   // The file is shared for writing: cut short under the view, it faults
   // instead of reading, and then has no digest to look up.
-  if (!GuardedRead(pbView, cbFile, [&] {
-        answer = DigestForCatalog(&sha1, &context, pbView, cbFile, pbDigest);
-      })) {
+  if (!CallGuarded(pbView, cbFile, &answer, DigestForCatalog, &sha1, &context, pbView, cbFile,
+                   &pbDigest[0])) {
     return SIGN_FILE_VIEW_FAILED;
   }
   if (answer == CATALOG_DIGEST_SKIP) return SIGN_OK;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <random>
 
-#include "sign/api/result_codes.h"
+#include "sign/result_codes.h"
 #include "sign/verify/catalog_builder.h"
 #include "sign/verify/catalog_search.h"
 #include "sign/verify/catalog_test_folder.h"

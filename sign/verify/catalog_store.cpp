@@ -2,7 +2,7 @@
 // order until one lists the digest.
 #include "platform/dir_listing.h"
 #include "platform/system_dir.h"
-#include "sign/api/result_codes.h"
+#include "sign/result_codes.h"
 #include "sign/verify/catalog_search.h"
 
 namespace {

@@ -225,9 +225,10 @@ TEST(PeImageDigest, RefusesUnknownKindAndBadEnd) {
   Layout lay;
   std::vector<uint8_t> b = Build(lay);
   uint32_t cb = static_cast<uint32_t>(b.size());
-  uint8_t out[20];
+  uint8_t out[DIGEST_MAX_SIZE];
   memset(out, 0xAA, sizeof out);
-  EXPECT_FALSE(ComputePeImageDigest(b.data(), cb, Locate(b), static_cast<DigestKind>(32), out));
+  // 24 bytes is the length of no digest this library computes.
+  EXPECT_FALSE(ComputePeImageDigest(b.data(), cb, Locate(b), static_cast<DigestKind>(24), out));
   EXPECT_FALSE(ComputePeImageDigest(b.data(), cb, lay.L + 100, DIGEST_SHA1, out));
   for (uint8_t v : out) EXPECT_EQ(v, 0xAA);
 }
