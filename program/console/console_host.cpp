@@ -81,8 +81,7 @@ void CConsoleHost::RemovePending() {
   m_toRemove.clear();
 }
 
-void CConsoleHost::SetButtonText(int /*nId*/, const Char16* /*pszText*/) {}
-void CConsoleHost::EnableButton(int /*nId*/, BOOL /*bEnable*/) {}
+void CConsoleHost::RestoreScanButtons() {}
 void CConsoleHost::ShowSummaryBox(const Char16* /*pszText*/, const Char16* /*pszCaption*/) {}
 
 void CConsoleHost::CallOnDialogThread(void (*pfnWork)(void*), void* pContext) { pfnWork(pContext); }

@@ -26,8 +26,7 @@ class CConsoleHost : public CScanHost {
   void UpdateCounters() override;
   void SetCurrentItemText(const Char16* pszText) override;
   int AddDetectionRow(const Char16* pszName, const Char16* pszPath) override;
-  void SetButtonText(int nId, const Char16* pszText) override;
-  void EnableButton(int nId, BOOL bEnable) override;
+  void RestoreScanButtons() override;
   void ShowSummaryBox(const Char16* pszText, const Char16* pszCaption) override;
   void CallOnDialogThread(void (*pfnWork)(void*), void* pContext) override;
 

@@ -189,7 +189,9 @@ int RunConsoleScanner(const std::vector<String16>& args, const ConsoleServices& 
     }
     if (pChecks) {
       ScanPath(session, strPath, *pChecks);
-      pChecks->Finish(session);  // each PATH complete before the next one's messages
+      // Each PATH complete, its last counters refresh (and removal) shown,
+      // before the next one's messages.
+      if (pChecks->Finish(session)) session.ShowOwedCounters();
     } else {
       ScanPath(session, strPath);
     }

@@ -1,5 +1,7 @@
 // The search over the system catalog folder: every .cat entry in listing
 // order until one lists the digest.
+#include <cstring>
+
 #include "platform/dir_listing.h"
 #include "platform/system_dir.h"
 #include "sign/result_codes.h"
@@ -35,6 +37,13 @@ int SearchCatalogStore(const uint8_t pbDigest[20]) {
 }
 
 int SearchCatalogFolder(const Char16* pszPattern, const uint8_t pbDigest[20]) {
+  CatalogDigests digests = {};
+  std::memcpy(digests.pbSha1, pbDigest, sizeof digests.pbSha1);
+  return SearchCatalogFolderFor(pszPattern, digests, CATALOG_PROFILE_CLASSIC, nullptr);
+}
+
+int SearchCatalogFolderFor(const Char16* pszPattern, const CatalogDigests& digests,
+                           CatalogProfile nProfile, String16* pstrCatalog) {
   CDirListing listing;
   if (!listing.Open(pszPattern)) return SIGN_CATALOG_DIR_UNREADABLE;
 
@@ -53,7 +62,10 @@ int SearchCatalogFolder(const Char16* pszPattern, const uint8_t pbDigest[20]) {
     if (cchFolder + cchName + 1 > CATALOG_PATH_CHARS) continue;
     for (size_t i = 0; i < cchFolder; ++i) szPath[i] = pszPattern[i];
     for (size_t i = 0; i <= cchName; ++i) szPath[cchFolder + i] = pszName[i];
-    if (CatalogListsDigest(szPath, pbDigest) == 1) return SIGN_OK;
+    if (CatalogListsDigests(szPath, digests, nProfile) == 1) {
+      if (pstrCatalog != nullptr) *pstrCatalog = pszName;
+      return SIGN_OK;
+    }
   }
   return SIGN_NOT_IN_CATALOG;
 }

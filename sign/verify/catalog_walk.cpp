@@ -52,7 +52,8 @@ enum SubjectAnswer { SUBJECT_MATCH, SUBJECT_OTHER, SUBJECT_BROKEN };
 
 // One subject, the cursor at its first content byte: its identifier, then
 // its attributes up to the indirect data, down to the member digest.
-SubjectAnswer ReadSubjectDigest(DerCursor cursor, const uint8_t pbDigest[20]) {
+SubjectAnswer ReadSubjectDigest(DerCursor cursor, const CatalogDigests& digests,
+                                CatalogProfile nProfile) {
   if (!cursor.Skip(DER_TAG_OCTET_STRING) || !cursor.Enter(DER_TAG_SET)) return SUBJECT_BROKEN;
   // The attribute scan is not held to the attribute set: a subject without
   // indirect data runs into the bytes after it and breaks there.
@@ -72,15 +73,33 @@ SubjectAnswer ReadSubjectDigest(DerCursor cursor, const uint8_t pbDigest[20]) {
     return SUBJECT_BROKEN;
   }
   DerElement digest;
-  if (!cursor.Skip(DER_TAG_OCTET_STRING, &digest) || digest.cbContent != 20) return SUBJECT_BROKEN;
-  return std::memcmp(digest.pbContent, pbDigest, 20) == 0 ? SUBJECT_MATCH : SUBJECT_OTHER;
+  if (!cursor.Skip(DER_TAG_OCTET_STRING, &digest)) return SUBJECT_BROKEN;
+  if (digest.cbContent == sizeof digests.pbSha1) {
+    return std::memcmp(digest.pbContent, digests.pbSha1, sizeof digests.pbSha1) == 0 ? SUBJECT_MATCH
+                                                                                     : SUBJECT_OTHER;
+  }
+  // The classic walk ends at a member of any other length (a SHA-256 one
+  // among them); the modern one compares SHA-256 members and passes over
+  // the rest.
+  if (nProfile != CATALOG_PROFILE_MODERN) return SUBJECT_BROKEN;
+  if (digest.cbContent == sizeof digests.pbSha256 &&
+      std::memcmp(digest.pbContent, digests.pbSha256, sizeof digests.pbSha256) == 0)
+    return SUBJECT_MATCH;
+  return SUBJECT_OTHER;
 }
 
 }  // namespace
 
 int CatalogBytesListDigest(const uint8_t* pbCatalog, uint32_t cbCatalog,
                            const uint8_t pbDigest[20]) {
-  if (pbCatalog == nullptr) return 0;
+  CatalogDigests digests = {};
+  std::memcpy(digests.pbSha1, pbDigest, sizeof digests.pbSha1);
+  return CatalogBytesListDigests(pbCatalog, cbCatalog, &digests, CATALOG_PROFILE_CLASSIC);
+}
+
+int CatalogBytesListDigests(const uint8_t* pbCatalog, uint32_t cbCatalog,
+                            const CatalogDigests* pDigests, CatalogProfile nProfile) {
+  if (pbCatalog == nullptr || pDigests == nullptr) return 0;
   DerCursor cursor(pbCatalog, pbCatalog + cbCatalog);
   const uint8_t* pbSubjectsEnd = nullptr;
   if (!EnterTrustedSubjects(&cursor, &pbSubjectsEnd)) return 0;
@@ -89,7 +108,7 @@ int CatalogBytesListDigest(const uint8_t* pbCatalog, uint32_t cbCatalog,
   while (cursor.PeekTag(&bTag) && bTag == DER_TAG_SEQUENCE) {
     DerElement subject;
     if (!ReadElement(cursor.Pos(), cursor.End(), &subject)) return 0;
-    switch (ReadSubjectDigest(DerCursor(subject.pbContent, cursor.End()), pbDigest)) {
+    switch (ReadSubjectDigest(DerCursor(subject.pbContent, cursor.End()), *pDigests, nProfile)) {
       case SUBJECT_MATCH:
         return 1;
       case SUBJECT_BROKEN:
@@ -104,6 +123,13 @@ int CatalogBytesListDigest(const uint8_t* pbCatalog, uint32_t cbCatalog,
 }
 
 int CatalogListsDigest(const Char16* pszPath, const uint8_t pbDigest[20]) {
+  CatalogDigests digests = {};
+  std::memcpy(digests.pbSha1, pbDigest, sizeof digests.pbSha1);
+  return CatalogListsDigests(pszPath, digests, CATALOG_PROFILE_CLASSIC);
+}
+
+int CatalogListsDigests(const Char16* pszPath, const CatalogDigests& digests,
+                        CatalogProfile nProfile) {
   MappedFile catalog;
   if (catalog.Open(pszPath, MAPSHARE_READ, UINT64_MAX) != MAPPED_OK) return 0;
   // The bound is the low 32 bits of the size: never more than what is mapped.
@@ -111,8 +137,8 @@ int CatalogListsDigest(const Char16* pszPath, const uint8_t pbDigest[20]) {
   int bListed = 0;
   // A catalog cut short under the view faults instead of reading; it then
   // lists nothing.
-  if (!CallGuarded(catalog.Data(), cbBound, &bListed, CatalogBytesListDigest, catalog.Data(),
-                   cbBound, pbDigest)) {
+  if (!CallGuarded(catalog.Data(), cbBound, &bListed, CatalogBytesListDigests, catalog.Data(),
+                   cbBound, &digests, nProfile)) {
     return 0;
   }
   return bListed;
