@@ -4,10 +4,11 @@
 // second. Everything runs on the scanner's main thread.
 //
 // With removal on, each detection is moved into the recycle bin once its
-// item is fully reported: the walk and the sweep refresh the counters as
-// the last step of every item, and that refresh carries out the removals
-// waiting, so an item's lines (detection, ended process, log line) always
-// come before its removal's.
+// item is fully reported: the walk and the sweep refresh the counters after
+// every item, before anything of the next item reaches the host, and that
+// refresh carries out the removals waiting. So an item's lines (detection,
+// ended process, log line) come before its removal's, and the removal
+// before anything of the next item.
 #pragma once
 
 #include <chrono>
