@@ -31,6 +31,8 @@
 #include "platform/mapped_file.h"
 #include "platform/text16.h"
 #include "program/console/sample_image.h"
+#include "program/detect/code_signatures.h"
+#include "program/scan/worm_name.h"
 
 namespace {
 
@@ -111,8 +113,8 @@ long BareWalk(const std::string& folder) {
       const uint8_t* pb = file.Data();
       uint8_t bSum = pb[0];
       if (file.Size() >= 2 && pb[0] == 'M' && pb[1] == 'Z') {
-        for (int i = 0; i < SAMPLE_SIGNATURE_COUNT; ++i) {
-          uint32_t dwOffset = GetSampleSignature(i).dwOffset;
+        for (const CodeSignature& signature : CODE_SIGNATURES) {
+          uint32_t dwOffset = signature.dwOffset;
           if (dwOffset < file.Size()) bSum = static_cast<uint8_t>(bSum + pb[dwOffset]);
         }
       }
@@ -187,11 +189,11 @@ std::set<std::string> ClamDetections(const std::string& out) {
 
 std::string WriteNdb(const std::string& path) {
   std::ofstream out(path);
-  for (int i = 0; i < SAMPLE_SIGNATURE_COUNT; ++i) {
-    const SampleSignature& sig = GetSampleSignature(i);
+  for (size_t i = 0; i < CODE_SIGNATURE_COUNT; ++i) {
+    const CodeSignature& sig = CODE_SIGNATURES[i];
     char szHex[129];
-    for (int j = 0; j < 64; ++j) std::snprintf(szHex + 2 * j, 3, "%02X", sig.pattern[j]);
-    out << "Trojan.Morvex.Gen." << (i + 1) << ":1:" << sig.dwOffset << ",15:" << szHex << "\n";
+    for (size_t j = 0; j < CODE_SIGNATURE_SIZE; ++j) std::snprintf(szHex + 2 * j, 3, "%02X", sig.rgbPattern[j]);
+    out << String16ToUtf8(WORM_NAME) << "." << (i + 1) << ":1:" << sig.dwOffset << ",15:" << szHex << "\n";
   }
   return path;
 }

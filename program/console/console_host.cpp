@@ -6,6 +6,7 @@
 #include "platform/console_out.h"
 #include "platform/recycle.h"
 #include "program/console/json_text.h"
+#include "program/scan/worm_name.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ void CConsoleHost::WriteEvent(const std::string& json, const String16& strText) 
 
 int CConsoleHost::AddDetectionRow(const Char16* /*pszName*/, const Char16* pszPath) {
   String16 strPath = pszPath;
-  WriteEvent("{\"event\":\"detection\",\"path\":" + JsonString(strPath) + ",\"name\":\"Trojan.Morvex.Gen\"",
-             u"Trojan.Morvex.Gen: " + strPath);
+  WriteEvent("{\"event\":\"detection\",\"path\":" + JsonString(strPath) + ",\"name\":" + JsonString(WORM_NAME),
+             String16(WORM_NAME) + u": " + strPath);
   for (size_t i = 0; i < m_ended.size(); ++i) {
     if (m_ended[i].strImagePath != strPath) continue;
     WriteEvent("{\"event\":\"process_ended\",\"path\":" + JsonString(strPath) +

@@ -16,6 +16,7 @@
 #include "program/scan/dir_walk.h"
 #include "program/scan/process_sweep.h"
 #include "program/scan/scan_state.h"
+#include "program/scan/worm_name.h"
 
 namespace {
 
@@ -55,16 +56,17 @@ int DefaultJobs() {
 }  // namespace
 
 String16 ConsoleUsageText(bool bCanSweep) {
+  const String16 strName = WORM_NAME;
   String16 str =
       u"usage: torvane-scan [--json] [--sweep] [--log] [--remove] [--jobs N] PATH...\n"
       u"\n"
       u"Walks each PATH (a folder, depth first, or a single file) and tests every\n"
-      u"file for the worm Trojan.Morvex.Gen, with the same rules as the removal\n"
+      u"file for the worm " + strName + u", with the same rules as the removal\n"
       u"tool's own scan. Without --remove nothing is changed on disk.\n"
       u"\n"
       u"  --json     one JSON object per line (paths are UTF-8; a byte of a file\n"
       u"             name that is not UTF-8 appears as the escape \\udc80 + byte):\n"
-      u"               {\"event\":\"detection\",\"path\":P,\"name\":\"Trojan.Morvex.Gen\"}\n"
+      u"               {\"event\":\"detection\",\"path\":P,\"name\":\"" + strName + u"\"}\n"
       u"               {\"event\":\"process_ended\",\"path\":P,\"pid\":N}\n"
       u"               {\"event\":\"removed\",\"path\":P}\n"
       u"               {\"event\":\"remove_failed\",\"path\":P,\"reason\":R}\n"
@@ -84,7 +86,7 @@ String16 ConsoleUsageText(bool bCanSweep) {
       u"             the output is the same, line for line, for every N.\n"
       u"  --help     show this text.\n"
       u"\n"
-      u"Without --json: one line per event (\"Trojan.Morvex.Gen: <path>\",\n"
+      u"Without --json: one line per event (\"" + strName + u": <path>\",\n"
       u"\"ended process <pid>: <path>\", \"removed: <path>\", \"not removed: <path>\n"
       u"(<reason>)\") and a last line \"scanned N files, found M[, removed R] in S s\n"
       u"(F files/s)\".\n"
