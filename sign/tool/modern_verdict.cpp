@@ -35,7 +35,7 @@ ModernVerdict ModernVerdictOf(const Char16* pszPath, const String16& strCatalogF
   for (const SignatureReport& signature : report.signatures) verdict.signatures.push_back(VerdictOf(signature));
   if (report.bCatalog && report.bVerified) {
     SignatureVerdict catalog;
-    catalog.strWhere = "catalog";
+    catalog.strWhere = "catalog " + report.strCatalog;
     catalog.bVerified = report.bVerified;
     verdict.signatures.push_back(catalog);
   }
