@@ -11,9 +11,11 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -262,6 +264,105 @@ TEST(Dialog, DeleteRemovesCheckedFilesAndCountsOnlyWhatWasRemoved) {
   EXPECT_FALSE(fs::exists(rows[2].strPath));
   ASSERT_TRUE(ParseCounters(dlg.Text(IDC_STATIC_COUNTERS), nFiles, nViruses, nDeleted));
   EXPECT_EQ(nDeleted, 2);
+}
+
+// The removal lines of the program's logs (its folder holds them), as
+// bytes in the ANSI code page.
+std::vector<std::string> RemovalLogLines() {
+  wchar_t szExe[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, szExe, MAX_PATH);
+  char szPrefix[64] = {};
+  ::WideCharToMultiByte(CP_ACP, 0, L"删除病毒文件 ", -1, szPrefix, sizeof(szPrefix), nullptr, nullptr);
+  std::vector<std::string> lines;
+  for (const auto& entry : fs::directory_iterator(fs::path(szExe).parent_path())) {
+    if (entry.path().filename().wstring().rfind(L"AntiVirusLog_", 0) != 0) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string strLine;
+    while (std::getline(in, strLine)) {
+      size_t n = strLine.find(szPrefix);
+      if (n != std::string::npos) lines.push_back(strLine.substr(n + strlen(szPrefix)));
+    }
+  }
+  for (std::string& strLine : lines) {
+    if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+  }
+  return lines;
+}
+
+// Many rows at once, some of whose files cannot be removed (held open
+// without delete sharing) or are gone already: the dialog goes on painting
+// and answering while rows go, and afterwards rows, count and log lines
+// say exactly what was removed.
+TEST(Dialog, RemovingManyRowsAnswersMeanwhileAndCountsOnlyWhatWasRemoved) {
+  const int nFiles = 300;
+  fs::path folder = g_pTrees->root / "many";
+  fs::create_directories(folder);
+  for (int i = 0; i < nFiles; ++i) {
+    fs::copy_file(g_pTrees->small / "a_worm.exe", folder / ("w" + std::to_string(1000 + i) + ".exe"),
+                  fs::copy_options::overwrite_existing);
+  }
+  DialogRun dlg;
+  dlg.Drop({folder});
+  dlg.TakeSummary(120000);
+  std::vector<Row> rows = dlg.Rows();
+  ASSERT_EQ(rows.size(), static_cast<size_t>(nFiles));
+
+  std::set<std::wstring> held, gone, removed;
+  std::vector<HANDLE> handles;
+  for (int i = 0; i < nFiles; ++i) {
+    const std::wstring& strPath = rows[static_cast<size_t>(i)].strPath;
+    if (i % 7 == 3) {
+      HANDLE h = ::CreateFileW(strPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE);
+      handles.push_back(h);
+      held.insert(strPath);
+    } else if (i % 11 == 5) {
+      fs::remove(strPath);
+      gone.insert(strPath);
+    } else {
+      removed.insert(strPath);
+    }
+  }
+  dlg.Click(IDC_BTN_SELECTALL);
+
+  // Posted, as the mouse reaches the dialog; meanwhile the list is asked
+  // for its rows, which only a dialog that answers during the removal can
+  // tell before it ends.
+  dlg.PostClick(IDC_BTN_DELETE);
+  std::set<int> seen;
+  ASSERT_TRUE(WaitFor([&] {
+    int n = dlg.RowCount();
+    seen.insert(n);
+    return n == static_cast<int>(held.size());
+  }, 120000));
+  auto midway = std::count_if(seen.begin(), seen.end(),
+                              [&](int n) { return n > static_cast<int>(held.size()) && n < nFiles; });
+  EXPECT_GT(midway, 0) << "no answer while rows went";
+
+  std::vector<Row> left = dlg.Rows();
+  EXPECT_EQ(PathsOf(left), held);
+  for (const Row& row : left) EXPECT_EQ(row.nCheck, 2u);
+  for (const std::wstring& strPath : held) EXPECT_TRUE(fs::exists(strPath));
+  for (const std::wstring& strPath : removed) EXPECT_FALSE(fs::exists(strPath));
+  int nScanned = 0, nViruses = 0, nDeleted = 0;
+  ASSERT_TRUE(ParseCounters(dlg.Text(IDC_STATIC_COUNTERS), nScanned, nViruses, nDeleted));
+  EXPECT_EQ(nDeleted, static_cast<int>(removed.size()));
+  EXPECT_EQ(nViruses, nFiles);
+
+  // The log is shared for writing only while it is open.
+  g_scanState.hLog.Close();
+  std::string strFolder = folder.string();
+  std::vector<std::string> logged;
+  for (const std::string& strLine : RemovalLogLines()) {
+    if (strLine.rfind(strFolder, 0) == 0) logged.push_back(strLine);
+  }
+  std::sort(logged.begin(), logged.end());
+  std::vector<std::string> expected;
+  for (const std::wstring& strPath : removed) expected.push_back(std::string(strPath.begin(), strPath.end()));
+  EXPECT_EQ(logged, expected);  // each removed file once, nothing else
+
+  for (HANDLE h : handles) ::CloseHandle(h);
+  fs::remove_all(folder);
 }
 
 TEST(Dialog, StartThenImmediateStopShowsTheFiguresReachedAndNothingMoreArrives) {
