@@ -32,3 +32,14 @@ if(TV_FUZZ)
     DEPENDS ${CMAKE_BINARY_DIR}/corpus/verify_image_fuzz/seed-sha1-chain.exe)
   add_dependencies(verify_fuzz_seeds tv_make_pe)
 endif()
+
+# The modern profile over whole files: every entry, nested signatures, SHA-2,
+# timestamps. Seeded with the same small-key images.
+tv_add_fuzz(verify_modern_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/verify_modern_fuzz.cpp
+  LIBS tv_modern_verify)
+if(TV_FUZZ)
+  add_custom_command(TARGET verify_modern_fuzz POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${whole_file_seeds} ${CMAKE_BINARY_DIR}/corpus/verify_modern_fuzz
+    COMMENT "seeding the modern whole-file fuzz corpus")
+  add_dependencies(verify_modern_fuzz verify_fuzz_seeds)
+endif()
