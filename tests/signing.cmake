@@ -42,9 +42,10 @@ endif()
 
 # Debian's signed EFI binaries and kernel with their root, the Debian Secure
 # Boot CA (tests/signing/fetch_debian_signed.sh lists them), downloaded once
-# into the build's cache folder: $TV_BINARY_DIR/cache/debian-signed. Not part
-# of the default build, as the first run needs a Debian mirror; tests that
-# need them:
+# into the build's cache folder: $TV_BINARY_DIR/cache/debian-signed (kept
+# across rebuilds; copy its debs/ between builds to download nothing). Made
+# only for the tests that depend on it, so only they need a Debian mirror on
+# a build's first run:
 #   add_dependencies(<test target> tv_debian_signed)
 if(TV_BUILD_TESTS)
   set(TV_DEBIAN_SIGNED ${CMAKE_BINARY_DIR}/cache/debian-signed)
