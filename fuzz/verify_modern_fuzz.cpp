@@ -10,9 +10,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pbData, size_t cbData) {
   FileReport report;
   VerifyImageModern(pbData, static_cast<uint32_t>(cbData), &report);
+  bool bAnyVerified = false;
   for (const SignatureReport& signature : report.signatures) {
     if (!signature.bVerified && signature.strReason.empty()) __builtin_trap();
+    bAnyVerified = bAnyVerified || signature.bVerified;
   }
-  if (report.bVerified == report.signatures.empty() && !report.bCatalog) __builtin_trap();
+  // The file verifies exactly when one of its signatures does (no catalog
+  // is searched for bytes).
+  if (report.bVerified != bAnyVerified || report.bCatalog) __builtin_trap();
   return 0;
 }
