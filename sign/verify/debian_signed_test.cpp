@@ -75,6 +75,27 @@ TEST_F(DebianSigned, ClassicAnswerStaysNotSigned) {
   }
 }
 
+// The modern profile verifies each of them with the Debian CA as the only
+// root: one SHA-256 signature, by one of Debian's signers, no timestamp, as
+// osslsigncode read them.
+TEST_F(DebianSigned, ModernVerifiesEachUnderTheDebianCa) {
+  for (const std::string& name : m_files) {
+    SCOPED_TRACE(name);
+    const String16 path = Utf8ToString16(CachePath("files/" + name));
+    FileReport report;
+    EXPECT_EQ(VerifyFileModern(path.c_str(), nullptr, &report), 0) << report.strReason;
+    EXPECT_TRUE(report.bVerified);
+    EXPECT_FALSE(report.bCatalog);
+    ASSERT_EQ(report.signatures.size(), 1u);
+    const SignatureReport& signature = report.signatures[0];
+    EXPECT_TRUE(signature.bVerified) << signature.strReason;
+    EXPECT_EQ(signature.strDigest, "sha256");
+    EXPECT_EQ(signature.strSigner.rfind("Debian Secure Boot Signer 2022 - ", 0), 0u)
+        << signature.strSigner;
+    EXPECT_FALSE(signature.bTimestamped);
+  }
+}
+
 // The ground the other verdicts stand on: when the cache was made,
 // osslsigncode verified each file under the Debian CA alone.
 TEST_F(DebianSigned, OsslsigncodeVerifiedEachUnderTheDebianCa) {
