@@ -7,10 +7,13 @@
 # Writes OUTDIR/seed-*.exe (replacing them): SHA-1 and MD5 signatures of a
 # PE32 and a PE32+ image with a chain of two, a SHA-256 one, one with an
 # RFC 3161 timestamp from a built-in authority, and a nested pair (SHA-1
-# outer, SHA-256 inside). Needs openssl, osslsigncode and python3.
+# outer, SHA-256 inside). Needs openssl, osslsigncode and tv-make-pe.
 set -euo pipefail
 out=${1:?usage: make_whole_file_seeds.sh OUTDIR}
 here=$(cd "$(dirname "$0")" && pwd)
+# The build passes its tv-make-pe; by hand, the native build's is taken.
+make_pe=${TV_MAKE_PE:-$here/../dist/linux/tv-make-pe}
+[ -x "$make_pe" ] || { echo "make_whole_file_seeds.sh: no tv-make-pe at $make_pe (build it or set TV_MAKE_PE)" >&2; exit 1; }
 mkdir -p "$out"
 work=$(mktemp -d /tmp/tv-seeds.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -60,8 +63,8 @@ issued tsa "Seed Timestamp" root tsa
 cat leaf.pem inter.pem > chain.pem
 cat tsa.pem root.pem > tsa-chain.pem
 
-python3 "$here/../tests/signing/make_pe.py" pe32 pe32.exe
-python3 "$here/../tests/signing/make_pe.py" pe64 pe64.exe
+"$make_pe" pe32 pe32.exe
+"$make_pe" pe64 pe64.exe
 sign() {  # output, input, digest, more osslsigncode options...
   local output=$1 input=$2 digest=$3
   shift 3

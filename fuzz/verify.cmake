@@ -12,19 +12,23 @@ if(TV_FUZZ)
   set(whole_file_seeds ${CMAKE_BINARY_DIR}/fixtures/whole-file-seeds)
   add_custom_command(
     OUTPUT ${whole_file_seeds}/seed-sha1-chain.exe
-    COMMAND ${CMAKE_SOURCE_DIR}/fuzz/make_whole_file_seeds.sh ${whole_file_seeds}
-    DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/make_whole_file_seeds.sh ${CMAKE_SOURCE_DIR}/tests/signing/make_pe.py
+    COMMAND ${CMAKE_COMMAND} -E env TV_MAKE_PE=${TV_MAKE_PE}
+            ${CMAKE_SOURCE_DIR}/fuzz/make_whole_file_seeds.sh ${whole_file_seeds}
+    DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/make_whole_file_seeds.sh ${TV_MAKE_PE_DEPENDS}
     COMMENT "Making small-key signed seeds"
     VERBATIM)
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/corpus/verify_image_fuzz/seed-sha1-chain.exe
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${whole_file_seeds} ${CMAKE_BINARY_DIR}/corpus/verify_image_fuzz
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/signing/make_fixtures.sh ${seed_dir}
+    COMMAND ${CMAKE_COMMAND} -E env TV_MAKE_PE=${TV_MAKE_PE}
+            ${CMAKE_SOURCE_DIR}/tests/signing/make_fixtures.sh ${seed_dir}
     COMMAND python3 -c "import struct,sys; d=open(sys.argv[1],'rb').read(); open(sys.argv[2],'wb').write(struct.pack('<III',3,1,4)+b'abcd'+struct.pack('<III',32,1,len(d))+d)"
             ${seed_dir}/root.der ${CMAKE_BINARY_DIR}/corpus/root_blob_fuzz/seed-root.blob
     DEPENDS ${whole_file_seeds}/seed-sha1-chain.exe ${CMAKE_SOURCE_DIR}/tests/signing/make_fixtures.sh
+            ${TV_MAKE_PE_DEPENDS}
     COMMENT "Seeding the signature fuzzers"
     VERBATIM)
   add_custom_target(verify_fuzz_seeds ALL
     DEPENDS ${CMAKE_BINARY_DIR}/corpus/verify_image_fuzz/seed-sha1-chain.exe)
+  add_dependencies(verify_fuzz_seeds tv_make_pe)
 endif()

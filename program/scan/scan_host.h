@@ -45,7 +45,7 @@ class CScanHost {
   virtual void UpdateCounters() = 0;
   // The current-item line shows the text.
   virtual void SetCurrentItemText(const Char16* pszText) = 0;
-  // Appends a row (display name, "Trojan.Morvex.Gen", full path) to the
+  // Appends a row (display name, WORM_NAME, full path) to the
   // results list; answers the new row's index.
   virtual int AddDetectionRow(const Char16* pszName, const Char16* pszPath) = 0;
 

@@ -4,6 +4,7 @@
 #include "platform/recycle.h"
 #include "program/scan/scan_log.h"
 #include "program/scan/scan_state.h"
+#include "program/scan/worm_name.h"
 #include "program/ui/quellix_dlg.h"
 
 namespace {
@@ -37,7 +38,7 @@ void CQuellixDlg::SetCurrentItemText(const Char16* pszText) { SetDlgItemText(IDC
 int CQuellixDlg::AddDetectionRow(const Char16* pszName, const Char16* pszPath) {
   int nItem = m_listResult.GetItemCount();
   m_listResult.InsertItem(nItem, AsWide(pszName));
-  m_listResult.SetItemText(nItem, 1, L"Trojan.Morvex.Gen");
+  m_listResult.SetItemText(nItem, 1, AsWide(WORM_NAME));
   m_listResult.SetItemText(nItem, 2, AsWide(pszPath));
   return nItem;
 }

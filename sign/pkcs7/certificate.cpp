@@ -1,5 +1,6 @@
 #include "sign/pkcs7/certificate.h"
 
+#include "sign/pkcs7/der_time.h"
 #include "sign/pkcs7/object_ids.h"
 
 namespace {
@@ -39,7 +40,60 @@ bool ReadAuthorityKeyId(const DerElement& value, const uint8_t* pbEnd,
   return true;
 }
 
+// The extended key usage extension's list of purposes, past an optional
+// critical flag. Never fails the certificate: one that does not read is
+// kept as present with no purpose.
+void ReadExtKeyUsage(DerCursor field, const uint8_t* pbOid, const uint8_t* pbEnd,
+                     CertificateRecord* pRecord) {
+  pRecord->pbExtKeyUsage = pbOid;
+  pRecord->cbExtKeyUsage = 0;
+  uint8_t bTag = 0;
+  if (field.PeekTag(&bTag) && bTag == DER_TAG_BOOLEAN && !field.Skip(DER_TAG_BOOLEAN)) return;
+  DerElement value, list;
+  if (!field.Skip(DER_TAG_OCTET_STRING, &value)) return;
+  DerCursor inner(value.pbContent, pbEnd);
+  if (!inner.Enter(DER_TAG_SEQUENCE, &list) || list.pbNext > value.pbNext) return;
+  pRecord->pbExtKeyUsage = list.pbContent;
+  pRecord->cbExtKeyUsage = list.cbContent;
+}
+
+// notBefore and notAfter of the validity SEQUENCE; bValidity stays false
+// when they do not read. Never fails the certificate.
+void ReadValidity(const DerElement& validity, const uint8_t* pbEnd, CertificateRecord* pRecord) {
+  DerCursor cursor(validity.pbContent, pbEnd);
+  DerElement notBefore, notAfter;
+  if (!cursor.ReadAny(&notBefore) || !cursor.ReadAny(&notAfter)) return;
+  if (!ReadDerTime(notBefore, &pRecord->nNotBefore) || !ReadDerTime(notAfter, &pRecord->nNotAfter))
+    return;
+  pRecord->bValidity = true;
+}
+
+void AppendUtf8(std::string* pstr, uint32_t dwUnit) {
+  if (dwUnit < 0x80) {
+    pstr->push_back(static_cast<char>(dwUnit));
+  } else if (dwUnit < 0x800) {
+    pstr->push_back(static_cast<char>(0xC0 | (dwUnit >> 6)));
+    pstr->push_back(static_cast<char>(0x80 | (dwUnit & 0x3F)));
+  } else {
+    pstr->push_back(static_cast<char>(0xE0 | (dwUnit >> 12)));
+    pstr->push_back(static_cast<char>(0x80 | ((dwUnit >> 6) & 0x3F)));
+    pstr->push_back(static_cast<char>(0x80 | (dwUnit & 0x3F)));
+  }
+}
+
 }  // namespace
+
+std::string SubjectCommonNameText(const CertificateRecord& record) {
+  std::string str;
+  if (record.pbSubjectCN == nullptr) return str;
+  if (record.dwSubjectCNTag == 0x1E) {  // BMPString: big-endian UTF-16 units
+    for (uint32_t i = 0; i + 1 < record.cbSubjectCN; i += 2)
+      AppendUtf8(&str, (uint32_t{record.pbSubjectCN[i]} << 8) | record.pbSubjectCN[i + 1]);
+    return str;
+  }
+  str.assign(reinterpret_cast<const char*>(record.pbSubjectCN), record.cbSubjectCN);
+  return str;
+}
 
 bool FindCommonName(const uint8_t* pbName, uint32_t cbName, const uint8_t* pbEnd,
                     const uint8_t** ppbCN, uint32_t* pcbCN, uint32_t* pdwTag) {
@@ -85,6 +139,7 @@ bool ReadKeyIdentifiers(const DerElement& extensions, const uint8_t* pbEnd,
     const bool bAuthority =
         IsObjectId(oid, OID_AUTHORITY_KEY_ID) || IsObjectId(oid, OID_AUTHORITY_KEY_ID_OLD);
     const bool bSubject = IsObjectId(oid, OID_SUBJECT_KEY_ID);
+    if (IsObjectId(oid, OID_EXT_KEY_USAGE)) ReadExtKeyUsage(field, oid.pbContent, pbEnd, pRecord);
     if (!bAuthority && !bSubject) continue;
     // The value must follow the identifier directly: a critical flag
     // between them fails the certificate.
@@ -132,7 +187,8 @@ bool ReadRsaPublicKey(const uint8_t* pbPos, const uint8_t* pbEnd,
 }
 
 bool ParseCertificate(const uint8_t* pbPos, const uint8_t* pbEnd,
-                      CertificateRecord* pRecord, const uint8_t** ppbNext) {
+                      CertificateRecord* pRecord, const uint8_t** ppbNext,
+                      SignProfile nProfile) {
   *pRecord = CertificateRecord{};
   CertificateRecord record;
   DerCursor cursor(pbPos, pbEnd);
@@ -160,7 +216,9 @@ bool ParseCertificate(const uint8_t* pbPos, const uint8_t* pbEnd,
                       &record.cbIssuerCN, &record.dwIssuerCNTag)) {
     return false;
   }
-  if (!cursor.Skip(DER_TAG_SEQUENCE)) return false;  // validity
+  DerElement validity;
+  if (!cursor.Skip(DER_TAG_SEQUENCE, &validity)) return false;
+  ReadValidity(validity, pbEnd, &record);
   if (!cursor.Skip(DER_TAG_SEQUENCE, &subject)) return false;
   if (!FindCommonName(subject.pbContent, subject.cbContent, pbEnd, &record.pbSubjectCN,
                       &record.cbSubjectCN, &record.dwSubjectCNTag)) {
@@ -170,7 +228,18 @@ bool ParseCertificate(const uint8_t* pbPos, const uint8_t* pbEnd,
   const uint8_t* pbAfterKey = nullptr;
   if (!ReadRsaPublicKey(cursor.Pos(), pbEnd, &record.pbModulus, &record.cbModulus,
                         &record.pbExponent, &record.cbExponent, &pbAfterKey)) {
-    return false;
+    // The modern profile keeps another kind of key, to say it is not
+    // supported rather than that the signature does not read.
+    DerCursor key(cursor.Pos(), pbEnd);
+    DerElement info, algorithm;
+    if (nProfile != PROFILE_MODERN || !key.Enter(DER_TAG_SEQUENCE, &info) ||
+        !key.Enter(DER_TAG_SEQUENCE) || !key.Skip(DER_TAG_OID, &algorithm)) {
+      return false;
+    }
+    record.bRsaKey = false;
+    record.pbKeyOid = algorithm.pbContent;
+    record.cbKeyOid = algorithm.cbContent;
+    pbAfterKey = info.pbNext;
   }
   // Extensions count only right after the key; unique identifiers in
   // between hide them.
@@ -188,10 +257,13 @@ bool ParseCertificate(const uint8_t* pbPos, const uint8_t* pbEnd,
   DerCursor outer(tbs.pbNext, pbEnd);
   DerElement algorithm, oid, value;
   if (outer.Enter(DER_TAG_SEQUENCE, &algorithm) && outer.Skip(DER_TAG_OID, &oid)) {
+    record.pbSignatureOid = oid.pbContent;
+    record.cbSignatureOid = oid.cbContent;
     DerCursor signature(algorithm.pbNext, pbEnd);
     if (signature.Skip(DER_TAG_BIT_STRING, &value) && value.cbContent >= 1 &&
         value.pbContent[0] == 0) {
       record.nSignatureDigest = SignatureDigestOfObjectId(oid);
+      record.nModernSignatureDigest = ModernSignatureDigestOfObjectId(oid);
       record.pbSignature = value.pbContent + 1;
       record.cbSignature = value.cbContent - 1;
     }

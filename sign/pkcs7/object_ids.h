@@ -55,6 +55,12 @@ bool IsObjectId(const DerElement& element, const uint8_t (&oid)[N]) {
   return element.cbContent == N && std::memcmp(element.pbContent, oid, N) == 0;
 }
 
+// The same test for a span that holds an identifier's content.
+template <size_t N>
+bool IsObjectIdBytes(const uint8_t* pb, uint32_t cb, const uint8_t (&oid)[N]) {
+  return pb != nullptr && cb == N && std::memcmp(pb, oid, N) == 0;
+}
+
 // MD5 or SHA-1 named by a digest algorithm identifier, else DIGEST_NONE.
 inline DigestKind DigestKindOfObjectId(const DerElement& element) {
   if (IsObjectId(element, OID_SHA1)) return DIGEST_SHA1;

@@ -125,10 +125,12 @@ bool VerifyRsaSignature(const RsaPublicKey& key, const uint8_t* pbSignature, uin
   }
 }
 
-bool VerifyCertificateSignature(const CertificateRecord& cert, const RsaPublicKey& key) {
+bool VerifyCertificateSignature(const CertificateRecord& cert, const RsaPublicKey& key,
+                                SignProfile nProfile) {
   if (cert.pbSignature == nullptr || cert.pbToBeSigned == nullptr) return false;
+  const DigestKind nDigest =
+      nProfile == PROFILE_MODERN ? cert.nModernSignatureDigest : cert.nSignatureDigest;
   uint8_t digest[DIGEST_MAX_SIZE];
-  if (!ComputeDigest(cert.nSignatureDigest, cert.pbToBeSigned, cert.cbToBeSigned, digest))
-    return false;
-  return VerifyRsaSignature(key, cert.pbSignature, cert.cbSignature, cert.nSignatureDigest, digest);
+  if (!ComputeDigest(nDigest, cert.pbToBeSigned, cert.cbToBeSigned, digest)) return false;
+  return VerifyRsaSignature(key, cert.pbSignature, cert.cbSignature, nDigest, digest);
 }

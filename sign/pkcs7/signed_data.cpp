@@ -16,19 +16,24 @@ bool ReadVersionOne(DerCursor* pCursor) {
          version.pbContent[0] == 1;
 }
 
-// The identifier and NULL parameters of an AlgorithmIdentifier already
-// entered; only MD5 and SHA-1 are accepted.
-bool ReadDigestAlgorithm(DerCursor* pCursor, DigestKind* pnKind) {
+// The identifier and NULL parameters of the AlgorithmIdentifier algorithm,
+// already entered. Classic: MD5 or SHA-1, NULL parameters required. Modern:
+// the SHA-2 digests too, and parameters may be absent.
+bool ReadDigestAlgorithm(DerCursor* pCursor, const DerElement& algorithm, SignProfile nProfile,
+                         DigestKind* pnKind) {
   DerElement oid;
   if (!pCursor->Skip(DER_TAG_OID, &oid)) return false;
-  const DigestKind nKind = DigestKindOfObjectId(oid);
+  const DigestKind nKind =
+      nProfile == PROFILE_MODERN ? ModernDigestKindOfObjectId(oid) : DigestKindOfObjectId(oid);
   if (nKind == DIGEST_NONE) return false;
-  if (!pCursor->ExpectBytes(NULL_PARAMETERS, sizeof NULL_PARAMETERS)) return false;
+  const bool bNoParameters = nProfile == PROFILE_MODERN && pCursor->Pos() == algorithm.pbNext;
+  if (!bNoParameters && !pCursor->ExpectBytes(NULL_PARAMETERS, sizeof NULL_PARAMETERS)) return false;
   *pnKind = nKind;
   return true;
 }
 
-bool ReadContent(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* pView) {
+bool ReadContent(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* pView,
+                 SignProfile nProfile) {
   DerCursor cursor(pbStart, pbEnd);
   DerElement element;
   // ContentInfo { signedData, [0] SignedData { version 1, digestAlgorithms } }
@@ -36,8 +41,9 @@ bool ReadContent(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* p
   if (!cursor.Skip(DER_TAG_OID, &element) || !IsObjectId(element, OID_SIGNED_DATA)) return false;
   if (!cursor.Enter(DER_TAG_CONTEXT_0) || !cursor.Enter(DER_TAG_SEQUENCE)) return false;
   if (!ReadVersionOne(&cursor)) return false;
-  if (!cursor.Enter(DER_TAG_SET) || !cursor.Enter(DER_TAG_SEQUENCE)) return false;
-  if (!ReadDigestAlgorithm(&cursor, &pView->nContentDigest)) return false;
+  DerElement algorithm;
+  if (!cursor.Enter(DER_TAG_SET) || !cursor.Enter(DER_TAG_SEQUENCE, &algorithm)) return false;
+  if (!ReadDigestAlgorithm(&cursor, algorithm, nProfile, &pView->nContentDigest)) return false;
 
   // contentInfo follows at once, so a second digest algorithm is read as
   // the contentInfo and fails below at its [0].
@@ -48,8 +54,10 @@ bool ReadContent(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* p
   pView->pbIndirectContent = element.pbContent;
   pView->cbIndirectContent = element.cbContent;
   if (!cursor.Skip(DER_TAG_SEQUENCE)) return false;  // data
-  if (!cursor.Enter(DER_TAG_SEQUENCE) || !cursor.Enter(DER_TAG_SEQUENCE)) return false;  // DigestInfo
-  if (!ReadDigestAlgorithm(&cursor, &pView->nImageDigest)) return false;
+  if (!cursor.Enter(DER_TAG_SEQUENCE) || !cursor.Enter(DER_TAG_SEQUENCE, &algorithm)) {
+    return false;  // DigestInfo
+  }
+  if (!ReadDigestAlgorithm(&cursor, algorithm, nProfile, &pView->nImageDigest)) return false;
   if (!cursor.Skip(DER_TAG_OCTET_STRING, &element) || element.cbContent != pView->nImageDigest) {
     return false;
   }
@@ -62,7 +70,7 @@ bool ReadContent(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* p
   const uint8_t* pbCertificate = certificates.pbContent;
   while (pbCertificate < certificates.pbNext) {
     CertificateRecord record;
-    if (!ParseCertificate(pbCertificate, pbEnd, &record, &pbCertificate)) return false;
+    if (!ParseCertificate(pbCertificate, pbEnd, &record, &pbCertificate, nProfile)) return false;
     pView->Certificates.push_back(record);
   }
   if (pbCertificate != certificates.pbNext) return false;
@@ -70,14 +78,16 @@ bool ReadContent(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* p
   // signerInfos directly after the certificates (no CRLs); the first
   // SignerInfo only.
   DerCursor signer(certificates.pbNext, pbEnd);
-  if (!signer.Enter(DER_TAG_SET) || !signer.Enter(DER_TAG_SEQUENCE)) return false;
+  if (!signer.Enter(DER_TAG_SET)) return false;
+  const uint8_t* pbSignerInfo = signer.Pos();
+  if (!signer.Enter(DER_TAG_SEQUENCE)) return false;
   if (!ReadVersionOne(&signer)) return false;
   if (!signer.Enter(DER_TAG_SEQUENCE) || !signer.Skip(DER_TAG_SEQUENCE)) return false;  // issuer
   if (!signer.Skip(DER_TAG_INTEGER, &element)) return false;
   pView->pbSignerSerial = element.pbContent;
   pView->cbSignerSerial = element.cbContent;
-  if (!signer.Enter(DER_TAG_SEQUENCE)) return false;
-  if (!ReadDigestAlgorithm(&signer, &pView->nSignerDigest)) return false;
+  if (!signer.Enter(DER_TAG_SEQUENCE, &algorithm)) return false;
+  if (!ReadDigestAlgorithm(&signer, algorithm, nProfile, &pView->nSignerDigest)) return false;
 
   const uint8_t* pbAuthAttrs = signer.Pos();
   DerElement attributes;
@@ -102,16 +112,18 @@ bool ReadContent(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* p
   if (!tail.Skip(DER_TAG_SEQUENCE) || !tail.Skip(DER_TAG_OCTET_STRING, &element)) return false;
   pView->pbEncryptedDigest = element.pbContent;
   pView->cbEncryptedDigest = element.cbContent;
-  return true;
+  // The modern checks need the algorithms and unauthenticated attributes.
+  return nProfile != PROFILE_MODERN || ParseSignerInfo(pbSignerInfo, pbEnd, &pView->signer, nullptr);
 }
 
 }  // namespace
 
-bool ParseSignedData(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* pView) {
+bool ParseSignedData(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* pView,
+                     SignProfile nProfile) {
   SignedDataView view;
   bool bOk = false;
   try {
-    bOk = ReadContent(pbStart, pbEnd, &view);
+    bOk = ReadContent(pbStart, pbEnd, &view, nProfile);
   } catch (const std::bad_alloc&) {
     bOk = false;  // the certificate list could not grow
   }

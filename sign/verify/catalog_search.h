@@ -70,6 +70,11 @@ int LookupImageInCatalogs(const uint8_t* pbView, uint32_t cbFile, int* pbFound);
 // catalog lists it, else SIGN_CATALOG_DIR_UNREADABLE or SIGN_NOT_IN_CATALOG.
 int SearchCatalogStore(const uint8_t pbDigest[20]);
 
+// The search pattern of the system catalog folder (system directory, the
+// folder, "*.*"); false when there is no system directory or the pattern
+// does not fit.
+bool GetSystemCatalogPattern(Char16 szPattern[CATALOG_PATH_CHARS]);
+
 // The same search in the folder named by a search pattern (the folder, a
 // separator and "*.*"). The first catalog in listing order that lists the
 // digest ends the search; a catalog whose full path would not fit

@@ -18,21 +18,26 @@ bool IsCatalogName(const Char16* pszName, uint32_t cchName) {
 
 }  // namespace
 
-int SearchCatalogStore(const uint8_t pbDigest[20]) {
-  Char16 szPattern[CATALOG_PATH_CHARS];
+bool GetSystemCatalogPattern(Char16 szPattern[CATALOG_PATH_CHARS]) {
   const uint32_t cchSystem = GetSystemDirectory16(szPattern, CATALOG_PATH_CHARS);
   // No system directory, or one too long to leave room for the folder: the
   // folder cannot be listed.
   constexpr uint32_t cchFolder = sizeof CATALOG_FOLDER_PATTERN / sizeof(Char16) - 1;
   if (cchSystem == 0 || cchSystem >= CATALOG_PATH_CHARS ||
       cchSystem + cchFolder + 1 > CATALOG_PATH_CHARS) {
-    return SIGN_CATALOG_DIR_UNREADABLE;
+    return false;
   }
   const Char16 chSeparator = PathSeparator16();
   for (uint32_t i = 0; i <= cchFolder; ++i) {
     const Char16 ch = CATALOG_FOLDER_PATTERN[i];
     szPattern[cchSystem + i] = ch == u'\\' ? chSeparator : ch;
   }
+  return true;
+}
+
+int SearchCatalogStore(const uint8_t pbDigest[20]) {
+  Char16 szPattern[CATALOG_PATH_CHARS];
+  if (!GetSystemCatalogPattern(szPattern)) return SIGN_CATALOG_DIR_UNREADABLE;
   return SearchCatalogFolder(szPattern, pbDigest);
 }
 

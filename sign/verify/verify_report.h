@@ -50,6 +50,7 @@ struct SignatureReport {
 struct FileReport {
   bool bVerified = false;      // at least one signature verified (or a catalog lists it)
   bool bCatalog = false;       // the verdict came from a catalog
+  std::string strCatalog;      // then: the catalog file's name, UTF-8
   std::string strReason;       // empty when verified; else why not, in words
   std::vector<SignatureReport> signatures;  // every signature met, in order
 };
@@ -61,7 +62,7 @@ struct ModernOptions {
 
 // Modern verdict for the file at pszPath. Without a usable embedded signature
 // the catalog folder pszCatRoot is searched (null: the system's catalog
-// folder), by the file's SHA-1 digest. Returns 0 when the file verified,
+// folder), by the file's SHA-1 and SHA-256 catalog digests. Returns 0 when the file verified,
 // SIGN_FILE_OPEN_FAILED, SIGN_FILE_MAPPING_FAILED or SIGN_FILE_VIEW_FAILED
 // when it cannot be read, SIGN_NO_EMBEDDED_SIGNATURE / SIGN_NOT_IN_CATALOG when
 // there is nothing to verify, SIGN_EMBEDDED_INVALID when no signature

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The process sweep under Wine: three running instances of a small program
 whose image carries a code signature at its file offset are all ended,
-reported and logged.
+reported and logged; with --remove their one image file goes into the
+recycle bin once (the other two find it gone and are not counted).
 
 usage: sweep_test.py SWEEP_TARGET_EXE SCANNER_EXE RUN_SH
 """
@@ -34,7 +35,9 @@ def check(cond, what):
 
 
 work = tempfile.mkdtemp(prefix="tv-sweep-")
-env = dict(os.environ, LANG="zh_CN.UTF-8")
+# Wine's recycle bin is the freedesktop.org trash of XDG_DATA_HOME.
+env = dict(os.environ, LANG="zh_CN.UTF-8", XDG_DATA_HOME=os.path.join(work, "xdg"))
+os.makedirs(env["XDG_DATA_HOME"])
 procs = []
 standin = None
 try:
@@ -80,7 +83,7 @@ try:
 
     t0 = time.time()
     out = subprocess.run([run_sh, os.path.join(bindir, os.path.basename(scanner)),
-                          "--sweep", "--log", "--json", "Z:" + empty.replace("/", "\\")],
+                          "--sweep", "--log", "--json", "--remove", "Z:" + empty.replace("/", "\\")],
                          env=env, capture_output=True, timeout=120)
     print("scanner took %.1f s" % (time.time() - t0))
     check(out.returncode == 1, "scanner exit 1 (got %d)" % out.returncode)
@@ -89,6 +92,21 @@ try:
     check(len(rows) == 3, "three rows: %r" % rows)
     check(all(e["path"].lower().endswith("\\morvex_sample.exe") for e in rows), "rows name the image")
     check(events[-1]["found"] == 3, "nVirusFound rose by three: %r" % events[-1:])
+    ended = [e for e in events if e["event"] == "process_ended"]
+    check(len(ended) == 3 and len({e["pid"] for e in ended}) == 3 and
+          all(isinstance(e["pid"], int) and e["pid"] > 0 for e in ended),
+          "three process_ended events with their ids: %r" % ended)
+    for i, e in enumerate(events):
+        if e["event"] == "process_ended":
+            check(events[i - 1]["event"] == "detection" and events[i - 1]["path"] == e["path"],
+                  "an ended process follows its detection: %r" % events[i - 1:i + 1])
+    removed = [e for e in events if e["event"] == "removed"]
+    check(len(removed) == 1 and events[-1].get("removed") == 1,
+          "the one image removed once, the others found it gone: %r" % events)
+    check(not os.path.exists(worm), "the image has left its folder")
+    trashed = os.listdir(os.path.join(work, "xdg", "Trash", "files")) if os.path.isdir(
+        os.path.join(work, "xdg", "Trash", "files")) else []
+    check(trashed == ["morvex_sample.exe"], "the image is in Wine's recycle bin: %r" % trashed)
 
     deadline = time.time() + 15
     for p in procs:
@@ -104,7 +122,9 @@ try:
     if logs:
         lines = open(os.path.join(bindir, logs[0]), "rb").read().split(b"\r\n")[:-1]
         texts = [l[20:].decode("gbk") for l in lines]
-        check(texts == ["结束病毒进程:morvex_sample.exe"] * 3, "three log lines in GBK: %r" % texts)
+        removal = "删除病毒文件 Z:" + worm.replace("/", "\\")
+        check(texts[:3] == ["结束病毒进程:morvex_sample.exe"] * 3 and texts[3:] == [removal],
+              "three termination lines and one removal line in GBK: %r" % texts)
 finally:
     for p in procs + ([standin] if standin else []):
         if p.poll() is None:

@@ -1,0 +1,38 @@
+// POSIX implementation of path_access.h: stat, then opendir or open.
+#include "platform/path_access.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool Fail(int nError, String16* pstrReason) {
+  if (pstrReason != nullptr) *pstrReason = Utf8ToString16(std::strerror(nError));
+  return false;
+}
+
+}  // namespace
+
+bool CanOpenPath(const Char16* pszPath, String16* pstrReason) {
+  std::string path = String16ToUtf8(pszPath);
+  if (path.empty()) return Fail(ENOENT, pstrReason);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return Fail(errno, pstrReason);
+  if (S_ISDIR(st.st_mode)) {
+    DIR* pDir = ::opendir(path.c_str());
+    if (pDir == nullptr) return Fail(errno, pstrReason);
+    ::closedir(pDir);
+    return true;
+  }
+  // Non-blocking, so that a pipe without a writer does not hold us here.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Fail(errno, pstrReason);
+  ::close(fd);
+  return true;
+}
