@@ -15,9 +15,12 @@ files=${1:-20000}
 removals=${2:-1500}
 bench=$root/build/x64/bench/ui_bench.exe
 console=$root/dist/x64/torvane-scan.exe
-for f in "$bench" "$console"; do
+# The trees' images come from the x64 build's own tv-make-pe.
+make_pe=${TV_MAKE_PE:-$(sed -n 's/^TV_MAKE_PE:INTERNAL=//p' "$root/build/x64/CMakeCache.txt" 2>/dev/null)}
+for f in "$bench" "$console" "$make_pe"; do
   [ -f "$f" ] || { echo "missing $f: build x64 first (scripts/build.sh x64)" >&2; exit 2; }
 done
+export TV_MAKE_PE=$make_pe
 
 . "$root/tests/ui/wine_session.sh"
 c=$WINEPREFIX/drive_c
