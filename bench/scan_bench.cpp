@@ -206,14 +206,21 @@ std::string LoadAverage() {
   return one + " " + five + " " + fifteen;
 }
 
-// Keeps the best (least disturbed) of several runs.
-struct Best {
-  double dSeconds = 1e9;
+// The median of several runs: on a shared machine a single best run says
+// more about the neighbours' pauses than about the program.
+struct Runs {
+  std::vector<double> seconds;
   RunResult last;
   void Add(const RunResult& run) {
-    dSeconds = std::min(dSeconds, run.dSeconds);
+    seconds.push_back(run.dSeconds);
     last = run;
   }
+  double Median() const {
+    std::vector<double> sorted = seconds;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+  }
+  double Best() const { return *std::min_element(seconds.begin(), seconds.end()); }
 };
 
 }  // namespace
@@ -236,10 +243,10 @@ int main(int argc, char** argv) {
   std::printf("load average before: %s (%u processors)\n", LoadAverage().c_str(),
               static_cast<unsigned>(::sysconf(_SC_NPROCESSORS_ONLN)));
 
-  // Warm the page cache, then take turns and keep the best of each.
+  // Warm the page cache, then take turns; the medians are compared.
   Run({self, "--floor", root}, tmp);
-  Best floor, one, two, deflt;
-  for (int i = 0; i < 5; ++i) {
+  Runs floor, one, two, deflt;
+  for (int i = 0; i < 9; ++i) {
     floor.Add(Run({self, "--floor", root}, tmp));
     one.Add(Run({scanner, "--json", "--jobs", "1", root}, tmp));
     two.Add(Run({scanner, "--json", "--jobs", "2", root}, tmp));
@@ -250,13 +257,19 @@ int main(int argc, char** argv) {
   bool bSame = ScannerDetections(one.last.out) == found && ScannerDetections(two.last.out) == found;
   std::printf("files: %ld, scanner detections: %zu (exit %d), the same for 1, 2 and default jobs: %s\n", nFiles,
               found.size(), deflt.last.nExit, bSame ? "yes" : "NO");
-  std::printf("floor (open, map, read the scanner's pages, unmap): %8.0f files/s  (%.3f s)\n",
-              nFiles / floor.dSeconds, floor.dSeconds);
-  std::printf("torvane-scan --jobs 1:   %8.0f files/s  (%.3f s)\n", nFiles / one.dSeconds, one.dSeconds);
-  std::printf("torvane-scan --jobs 2:   %8.0f files/s  (%.3f s)\n", nFiles / two.dSeconds, two.dSeconds);
-  std::printf("torvane-scan (default):  %8.0f files/s  (%.3f s)\n", nFiles / deflt.dSeconds, deflt.dSeconds);
-  std::printf("one job / floor:         %8.2f   (target >= 0.80)\n", floor.dSeconds / one.dSeconds);
-  std::printf("two jobs / one job:      %8.2fx  (target >= 1.6x on two cores)\n", one.dSeconds / two.dSeconds);
+  std::printf("median of %zu runs each (best in brackets):\n", one.seconds.size());
+  auto show = [&](const char* pszName, const Runs& runs) {
+    std::printf("%-24s %8.0f files/s  (%.3f s; best %.3f s)\n", pszName, nFiles / runs.Median(), runs.Median(),
+                runs.Best());
+  };
+  show("floor (open, map, read the scanner's pages, unmap):", floor);
+  show("torvane-scan --jobs 1:", one);
+  show("torvane-scan --jobs 2:", two);
+  show("torvane-scan (default):", deflt);
+  std::printf("one job / floor:         %8.2f   (target >= 0.80; best/best %.2f)\n", floor.Median() / one.Median(),
+              floor.Best() / one.Best());
+  std::printf("two jobs / one job:      %8.2fx  (target >= 1.6x on two cores; best/best %.2fx)\n",
+              one.Median() / two.Median(), one.Best() / two.Best());
 
   // Peak memory: a quarter of the tree, the same quarter walked four times
   // (four times the files), and the whole tree. The peak belongs to the
@@ -274,7 +287,7 @@ int main(int argc, char** argv) {
   std::set<std::string> clamFound = ClamDetections(clam.out);
   std::printf("clamscan:                %8.0f files/s  (%.3f s, exit %d)\n", nFiles / clam.dSeconds,
               clam.dSeconds, clam.nExit);
-  std::printf("clamscan / default run:  %8.1fx  (target >= 20x)\n", clam.dSeconds / deflt.dSeconds);
+  std::printf("clamscan / default run:  %8.1fx  (target >= 20x)\n", clam.dSeconds / deflt.Median());
   std::printf("same detections: %s (scanner %zu, clamscan %zu)\n", found == clamFound ? "yes" : "NO",
               found.size(), clamFound.size());
   std::printf("load average after: %s\n", LoadAverage().c_str());

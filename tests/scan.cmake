@@ -30,5 +30,6 @@ elseif(CMAKE_SIZEOF_VOID_P EQUAL 8 AND CMAKE_CROSSCOMPILING_EMULATOR)
   add_test(NAME scan_sweep_wine
     COMMAND ${Python3_EXECUTABLE} ${TV_SCAN_TESTS_DIR}/sweep_test.py
       $<TARGET_FILE:tv_sweep_target> $<TARGET_FILE:torvane-scan> ${CMAKE_CROSSCOMPILING_EMULATOR})
-  set_tests_properties(scan_sweep_wine PROPERTIES TIMEOUT 300)
+  add_dependencies(tv_sweep_target tv_make_pe)
+  set_tests_properties(scan_sweep_wine PROPERTIES TIMEOUT 300 ENVIRONMENT "TV_MAKE_PE=${TV_MAKE_PE}")
 endif()

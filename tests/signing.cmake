@@ -11,6 +11,7 @@ if(TV_BUILD_TESTS)
     COMMAND ${CMAKE_COMMAND} -E env TV_MAKE_PE=${TV_MAKE_PE}
             ${CMAKE_SOURCE_DIR}/tests/signing/make_fixtures.sh ${TV_SIGNING_FIXTURES}
     DEPENDS ${CMAKE_SOURCE_DIR}/tests/signing/make_fixtures.sh
+            ${CMAKE_SOURCE_DIR}/tests/signing/signing_lib.sh
             ${CMAKE_SOURCE_DIR}/tests/signing/extract_p7.py
             ${CMAKE_SOURCE_DIR}/tests/signing/describe.py
             ${TV_MAKE_PE_DEPENDS}
@@ -32,6 +33,7 @@ if(TV_BUILD_TESTS)
     COMMAND ${CMAKE_SOURCE_DIR}/tests/signing/make_modern_fixtures.sh
             ${TV_SIGNING_FIXTURES} ${TV_MODERN_FIXTURES}
     DEPENDS ${CMAKE_SOURCE_DIR}/tests/signing/make_modern_fixtures.sh
+            ${CMAKE_SOURCE_DIR}/tests/signing/signing_lib.sh
             ${CMAKE_SOURCE_DIR}/tests/signing/authenticode_edit.py
             ${TV_SIGNING_FIXTURES}/stamp
     COMMENT "Making signed test images and catalogs for the modern profile"
@@ -42,9 +44,10 @@ endif()
 
 # Debian's signed EFI binaries and kernel with their root, the Debian Secure
 # Boot CA (tests/signing/fetch_debian_signed.sh lists them), downloaded once
-# into the build's cache folder: $TV_BINARY_DIR/cache/debian-signed. Not part
-# of the default build, as the first run needs a Debian mirror; tests that
-# need them:
+# into the build's cache folder: $TV_BINARY_DIR/cache/debian-signed (kept
+# across rebuilds; copy its debs/ between builds to download nothing). Made
+# only for the tests that depend on it, so only they need a Debian mirror on
+# a build's first run:
 #   add_dependencies(<test target> tv_debian_signed)
 if(TV_BUILD_TESTS)
   set(TV_DEBIAN_SIGNED ${CMAKE_BINARY_DIR}/cache/debian-signed)

@@ -150,13 +150,12 @@ int RunSignVerify(const std::vector<String16>& args) {
          u"still reported");
   }
 
+  // Without --catroot both profiles search the system's catalog folder.
   String16 strCatalogFolder;
   if (!options.strCatroot.empty()) {
     if (!IsFolder(options.strCatroot)) return UsageError(u"not a folder: " + options.strCatroot);
     strCatalogFolder = CatalogFolderOf(options.strCatroot);
     SetClassicCatalogPattern(strCatalogFolder + PathSeparator16() + u"*.*");
-  } else {
-    DefaultCatalogFolder(&strCatalogFolder);
   }
 
   int nExit = VERIFY_EXIT_VERIFIED;

@@ -1,5 +1,5 @@
 // What sign-verify takes from the system it runs on: the registry's root
-// stores and the system catalog folder (Windows), and the exports' routes
+// stores (Windows), and the exports' routes
 // bound as Sign.dll binds them. tool_system_win32.cpp and
 // tool_system_posix.cpp hold one system's answers each.
 #pragma once
@@ -15,10 +15,6 @@ bool SystemHasTrustProvider();
 // Reads the registry's ROOT then AuthROOT store into the root lists (as the
 // exports do on their first verification). Nothing on POSIX.
 void LoadSystemRoots();
-
-// The system catalog folder (<system directory>\CatRoot\{F750E6C3-...}),
-// false when the system has none.
-bool DefaultCatalogFolder(String16* pstrFolder);
 
 // The routes of the two exports, as Sign.dll passes them to the export core.
 // On POSIX there is no trust provider: the binding step succeeds (the own

@@ -1,5 +1,4 @@
-// POSIX answers of tool_system.h: no registry, no trust provider, no
-// system catalog folder.
+// POSIX answers of tool_system.h: no registry, no trust provider.
 #include "platform/ansi_text.h"
 #include "sign/result_codes.h"
 #include "sign/tool/tool_system.h"
@@ -21,5 +20,4 @@ constexpr SignRoutes kRoutes = {
 bool SystemHasRegistryRoots() { return false; }
 bool SystemHasTrustProvider() { return false; }
 void LoadSystemRoots() {}
-bool DefaultCatalogFolder(String16*) { return false; }
 const SignRoutes& ExportRoutes() { return kRoutes; }

@@ -17,7 +17,11 @@ std::string SignatureText(size_t nIndex, const SignatureVerdict& s) {
                     (s.bVerified ? "verified" : "not verified: " + s.strReason);
   if (!s.strSigner.empty()) str += "; signer " + Quoted(s.strSigner);
   if (!s.strDigest.empty()) str += "; digest " + s.strDigest;
-  if (!s.strSigningTime.empty()) str += "; signing time " + s.strSigningTime + " (" + s.strTimeSource + ")";
+  if (!s.strSigningTime.empty()) {
+    // Without a timestamp the certificates were judged now, not at signing.
+    str += (s.strTimeSource == "timestamp" ? "; signing time " : "; checked at ") + s.strSigningTime +
+           " (" + s.strTimeSource + ")";
+  }
   if (!s.strTimestamp.empty()) str += "; timestamp: " + s.strTimestamp;
   return str + "\n";
 }

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "platform/ansi_text.h"
+#include "platform/text16.h"
 #include "sign/api/export_core.h"
 #include "sign/api/sign.h"
 #include "sign/pkcs7/root_store.h"
 #include "sign/pkcs7/test_registry.h"
 #include "sign/verify/catalog_test_folder.h"
 #include "sign/verify/own_route.h"
+#include "sign/verify/verify_report.h"
 
 namespace {
 
@@ -73,6 +75,27 @@ TEST_F(DebianSigned, ClassicAnswerStaysNotSigned) {
   }
 }
 
+// The modern profile verifies each of them with the Debian CA as the only
+// root: one SHA-256 signature, by one of Debian's signers, no timestamp, as
+// osslsigncode read them.
+TEST_F(DebianSigned, ModernVerifiesEachUnderTheDebianCa) {
+  for (const std::string& name : m_files) {
+    SCOPED_TRACE(name);
+    const String16 path = Utf8ToString16(CachePath("files/" + name));
+    FileReport report;
+    EXPECT_EQ(VerifyFileModern(path.c_str(), nullptr, &report), 0) << report.strReason;
+    EXPECT_TRUE(report.bVerified);
+    EXPECT_FALSE(report.bCatalog);
+    ASSERT_EQ(report.signatures.size(), 1u);
+    const SignatureReport& signature = report.signatures[0];
+    EXPECT_TRUE(signature.bVerified) << signature.strReason;
+    EXPECT_EQ(signature.strDigest, "sha256");
+    EXPECT_EQ(signature.strSigner.rfind("Debian Secure Boot Signer 2022 - ", 0), 0u)
+        << signature.strSigner;
+    EXPECT_FALSE(signature.bTimestamped);
+  }
+}
+
 // The ground the other verdicts stand on: when the cache was made,
 // osslsigncode verified each file under the Debian CA alone.
 TEST_F(DebianSigned, OsslsigncodeVerifiedEachUnderTheDebianCa) {
@@ -87,6 +110,23 @@ TEST_F(DebianSigned, OsslsigncodeVerifiedEachUnderTheDebianCa) {
     ++nRows;
   }
   EXPECT_EQ(nRows, m_files.size());
+}
+
+// The modern profile verifies each under the same root, with SHA-256, and
+// names the signer.
+TEST_F(DebianSigned, ModernVerdictIsVerified) {
+  for (const std::string& name : m_files) {
+    SCOPED_TRACE(name);
+    const String16 path = Utf8ToString16(CachePath("files/" + name));
+    FileReport report;
+    EXPECT_EQ(VerifyFileModern(path.c_str(), nullptr, &report), 0) << report.strReason;
+    EXPECT_TRUE(report.bVerified);
+    ASSERT_FALSE(report.signatures.empty());
+    const SignatureReport& first = report.signatures.front();
+    EXPECT_TRUE(first.bVerified) << first.strReason;
+    EXPECT_EQ(first.strDigest, "sha256");
+    EXPECT_FALSE(first.strSigner.empty());
+  }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 namespace {
 
-constexpr uint32_t PROGRAM_HEADERS_SIZE = 0x200;  // headers, padded to the file alignment
 constexpr uint32_t PROGRAM_ALIGNMENT = 0x200;
 constexpr uint32_t PROGRAM_SECTION_RVA = 0x1000;
 
@@ -115,12 +114,17 @@ std::vector<uint8_t> BuildSignedTestImage(const TestSignedLayout& signed_layout)
   return TestImage(layout).Bytes();
 }
 
+uint32_t ProgramImageSize(uint32_t cbCode) {
+  return PROGRAM_HEADERS_SIZE + AlignUp(cbCode, PROGRAM_ALIGNMENT);
+}
+
 std::vector<uint8_t> BuildProgramImage(bool bPe32Plus, uint32_t dwLfanew,
                                        const std::vector<uint8_t>& code, uint32_t cbCode) {
-  const uint32_t cbRaw = AlignUp(cbCode > code.size() ? cbCode : static_cast<uint32_t>(code.size()),
-                                 PROGRAM_ALIGNMENT);
+  const uint32_t cbFile =
+      ProgramImageSize(cbCode > code.size() ? cbCode : static_cast<uint32_t>(code.size()));
+  const uint32_t cbRaw = cbFile - PROGRAM_HEADERS_SIZE;
   TestImageLayout layout;
-  layout.cb = PROGRAM_HEADERS_SIZE + cbRaw;
+  layout.cb = cbFile;
   layout.bPe32Plus = bPe32Plus;
   layout.nLfanew = static_cast<int32_t>(dwLfanew);
   layout.wOptionalSize = bPe32Plus ? 0xF0 : 0xE0;  // with 16 data directories

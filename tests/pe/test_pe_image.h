@@ -97,8 +97,12 @@ struct TestSignedLayout {
 };
 std::vector<uint8_t> BuildSignedTestImage(const TestSignedLayout& layout);
 
-// A runnable console program: headers padded to 0x200 bytes, then one code
-// section of cbCode bytes (rounded up to 0x200) at RVA 0x1000 whose entry
-// point, its first byte, holds the bytes of code. NT headers at dwLfanew.
+// A runnable console program: headers padded to PROGRAM_HEADERS_SIZE bytes,
+// then one code section of cbCode bytes (rounded up to the file alignment,
+// 0x200) at RVA 0x1000 whose entry point, its first byte, holds the bytes of
+// code. NT headers at dwLfanew.
+constexpr uint32_t PROGRAM_HEADERS_SIZE = 0x200;
+// The file size of such a program with a section of cbCode bytes.
+uint32_t ProgramImageSize(uint32_t cbCode);
 std::vector<uint8_t> BuildProgramImage(bool bPe32Plus, uint32_t dwLfanew,
                                        const std::vector<uint8_t>& code, uint32_t cbCode);

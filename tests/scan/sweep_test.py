@@ -5,6 +5,8 @@ reported and logged; with --remove their one image file goes into the
 recycle bin once (the other two find it gone and are not counted).
 
 usage: sweep_test.py SWEEP_TARGET_EXE SCANNER_EXE RUN_SH
+The code signatures come from tv-make-pe ($TV_MAKE_PE), which prints the
+detector's own table.
 """
 import json
 import os
@@ -16,14 +18,11 @@ import time
 
 target, scanner, run_sh = sys.argv[1:4]
 
-# Two of the worm's code signatures (file offset, bytes); the test writes
-# whichever fits inside the program's filler block.
-SIGNATURES = [
-    (0x8255, "890D74F870008D4C2418FF15B4A040003BEB740955E88415000083C4048B3D78"
-             "F870006A18E886170000897804895814894604895E0C89008B460483C4048940"),
-    (0xE000, "E833DB895DFC6A02FF15F8F3400059830DD4A04100FF830DD8A04100FFFF15A4"
-             "F340008B0DC0A041008908FF15A8F340008B0DBCA041008908A1ACF340008B00"),
-]
+# The worm's code signatures (file offset, hex bytes); the test writes the
+# first that fits inside the program's filler block.
+_fields = subprocess.run([os.environ["TV_MAKE_PE"], "signatures"], check=True,
+                         capture_output=True, text=True).stdout.split()
+SIGNATURES = [(int(_fields[i]), _fields[i + 1]) for i in range(0, len(_fields), 2)]
 
 failures = []
 

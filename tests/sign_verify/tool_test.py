@@ -20,6 +20,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 tool, fixtures, modern, debian = sys.argv[1], *(os.path.abspath(a) for a in sys.argv[2:5])
 wine = sys.argv[5:6]
@@ -61,7 +62,8 @@ def fx(name):
 
 work = tempfile.mkdtemp(prefix="tv-sign-verify-")
 if windows:
-    os.environ.update(WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all",
+    # A Chinese system (ANSI code page 936): the exports deliver names in GBK.
+    os.environ.update(WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all", LANG="zh_CN.UTF-8",
                       WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
 try:
     # --help documents every option and the exit statuses.
@@ -138,6 +140,16 @@ try:
               "registry root: classic and system verified: %s" % o)
         check(o.get("differences") == [], "registry root: no difference: %s" % o.get("differences"))
 
+    # A BMPString common name: the same characters from every verdict (the
+    # exports' ANSI bytes, GBK under Wine, read back by the tool).
+    rc, objects, err = run_json("--roots", fx("root.pem"), fx("sha1-v1.exe"))
+    o = objects[0] if objects else {}
+    name = "\u6258\u74e6\u6d4b\u8bd5\u7b7e\u540d"
+    check(rc == 0 and o["modern"]["signatures"][0]["signer"] == name, "BMPString signer: %s" % o)
+    check(o["classic"]["name"] == name, "classic name %r" % o["classic"]["name"])
+    if windows:
+        check(o["system"]["name"] == name, "system name %r" % o["system"]["name"])
+
     # Unsigned, tampered and unreadable files, and the text form.
     tampered = os.path.join(work, "tampered.exe")
     data = bytearray(open(os.path.join(fixtures, "sha1-leaf.exe"), "rb").read())
@@ -164,28 +176,51 @@ try:
     check(any(l.startswith("  classic: 1, status 0, \"TORVANE TEST SIGNER\"") for l in lines),
           "text: classic line: %s" % lines)
 
-    # Every row of the modern fixtures' table: the modern verdict and the
-    # classic answer (result, status word, name) as tabled; a catalog row
-    # with its catalog alone in the folder --catroot names.
-    rows = [l.rstrip("\n").split("\t") for l in open(os.path.join(modern, "verdicts.tsv"))][1:]
+    # Every row of the modern fixtures' table: the modern verdict with each
+    # signature (digest, verdict, timestamp time) and the classic answer
+    # (result, status word, name) as tabled; a catalog row with its catalog
+    # alone in the folder --catroot names.
+    lines = [l.rstrip("\n").split("\t") for l in open(os.path.join(modern, "verdicts.tsv"))]
+    rows = [dict(zip(lines[0], l)) for l in lines[1:]]
     check(len(rows) >= 20, "the modern table has its rows (%d)" % len(rows))
-    for kind, name, catalog, want_modern, want_classic, want_status, want_name, *_ in rows:
+    for row in rows:
+        name, catalog = row["file"], row["catalog"]
         args = ["--roots", win_path(os.path.join(modern, "root.pem"))]
-        if catalog:
+        if catalog != "-":
             args += ["--catroot", win_path(os.path.join(modern, "sysdir-" + catalog.replace(".cat", ""), "CatRoot"))]
         rc, objects, err = run_json(*args, win_path(os.path.join(modern, name)))
-        what = "%s%s" % (name, " in " + catalog if catalog else "")
+        what = "%s%s" % (name, " in " + catalog if catalog != "-" else "")
         if len(objects) != 1:
             check(False, "%s: one object (rc %d, %r)" % (what, rc, err[-300:]))
             continue
         o = objects[0]
-        check(o["modern"]["verified"] == (want_modern == "verified"),
-              "%s: modern %s, got %s" % (what, want_modern, o["modern"]))
-        check(rc == (0 if want_modern == "verified" else 1), "%s: exit status %d" % (what, rc))
-        check(o["classic"]["result"] == int(want_classic) and o["classic"]["status"] == int(want_status),
-              "%s: classic %s status %s, got %s" % (what, want_classic, want_status, o["classic"]))
-        check((o["classic"]["name"] or "") == want_name, "%s: classic name %r, got %r" %
-              (what, want_name, o["classic"]["name"]))
+        want = row["modern"] == "verified"
+        check(o["modern"]["verified"] == want, "%s: modern %s, got %s" % (what, row["modern"], o["modern"]))
+        check(rc == (0 if want else 1), "%s: exit status %d" % (what, rc))
+        sigs = o["modern"]["signatures"]
+        if row["signatures"] != "-":
+            got = []
+            for sig in sigs:
+                word = "verified" if sig["verified"] else (
+                    "unsupported" if (sig["reason"] or "").startswith("not supported") else "failed")
+                entry = "%s:%s" % (sig["digest"], word)
+                if sig["time_source"] == "timestamp":
+                    entry += "@" + sig["signing_time"]
+                got.append(entry)
+            expected = []
+            for entry in row["signatures"].split():
+                if "@" in entry:
+                    head, when = entry.split("@")
+                    entry = head + "@" + time.strftime("%Y-%m-%d %H:%M:%S UTC", time.gmtime(int(when)))
+                expected.append(entry)
+            check(got == expected, "%s: signatures %s, got %s" % (what, expected, got))
+        else:
+            check([s["where"] for s in sigs if s["verified"]] == (["catalog " + catalog] if want else []),
+                  "%s: the catalog named: %s" % (what, sigs))
+        check(o["classic"]["result"] == int(row["classic"]) and o["classic"]["status"] == int(row["classic_status"]),
+              "%s: classic %s status %s, got %s" % (what, row["classic"], row["classic_status"], o["classic"]))
+        check((o["classic"]["name"] or "") == row["classic_name"], "%s: classic name %r, got %r" %
+              (what, row["classic_name"], o["classic"]["name"]))
 
     # Real files no one here made: each verifies under the modern profile
     # with Debian's CA as the only root; the classic export answers 0 (SHA-256).
