@@ -35,7 +35,7 @@ issued() {  # name, CN, issuer, section
 }
 
 tv_key root 512 3
-openssl req -x509 -new -key root.key -sha1 -days 3650 -subj "/CN=Seed Root" -extensions ca -out root.pem
+tv_self_signed root "Seed Root"
 issued inter "Seed Intermediate" root ca
 issued leaf "Seed Signer" inter leaf
 issued tsa "Seed Timestamp" root tsa

@@ -13,6 +13,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source-path=SCRIPTDIR source=wine_prefix.sh
 . "$here/wine_prefix.sh"
+# shellcheck source-path=SCRIPTDIR source=../signing/signing_lib.sh
+. "$here/../signing/signing_lib.sh"
 dll=$1 checker=$2 catalog_tool=$3
 tv_fresh_prefix sign "$4"
 
@@ -33,17 +35,10 @@ tv_patch_byte "$work/listed.exe" $((0x200))        # not the same file as pe32.e
 (
   cd "$work"
   export OPENSSL_CONF=$fx/openssl.cnf TV_STRING_MASK=utf8only
-  for k in stray-root stray; do
-    openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out $k.key 2>/dev/null
-  done
-  openssl req -x509 -new -key stray-root.key -sha1 -days 3650 -subj "/CN=Torvane Stray Root" \
-    -extensions ca -out stray-root.pem
-  openssl req -new -key stray.key -subj "/CN=Torvane Stray Signer" -out stray.csr
-  openssl x509 -req -in stray.csr -CA stray-root.pem -CAkey stray-root.key -set_serial 0x5172A7 \
-    -sha1 -days 3650 -extfile "$OPENSSL_CONF" -extensions leaf -out stray.pem 2>/dev/null
-  cat stray.pem stray-root.pem > stray-chain.pem
-  osslsigncode sign -certs stray-chain.pem -key stray.key -h sha1 -in "$fx/pe32.exe" \
-    -out stray.exe >/dev/null
+  for k in stray-root stray; do tv_key $k 2048; done
+  tv_self_signed stray-root "Torvane Stray Root"
+  tv_issue stray "Torvane Stray Signer" stray-root leaf sha1 0x5172A7
+  tv_sign stray.exe "$fx/pe32.exe" sha1 stray stray-root
 )
 
 upper_hex() { printf '%s' "$1" | tr a-z A-Z | od -An -v -tx1 | tr -d ' \n'; }

@@ -76,8 +76,7 @@ finish() {  # name: DER copy and description
 
 self_signed() {  # name, CN, exponent
   tv_key "$1" 2048 "$3"
-  TV_STRING_MASK=default openssl req -x509 -new -key "$1.key" -sha1 -days 3650 \
-    -subj "/CN=$2" -extensions ca -out "$1.pem"
+  TV_STRING_MASK=default tv_self_signed "$1" "$2"
   finish "$1"
 }
 

@@ -41,6 +41,13 @@ tv_request() {
   openssl req -new -key "$1.key" -subj "/CN=$2" -out "$1.csr"
 }
 
+# tv_self_signed NAME CN: a self-signed CA certificate NAME.pem for NAME.key,
+# with the extensions of section "ca" in $OPENSSL_CONF, signed with SHA-1.
+tv_self_signed() {
+  openssl req -x509 -new -key "$1.key" -sha1 -days 3650 -subj "/CN=$2" -extensions ca \
+    -out "$1.pem"
+}
+
 # tv_issue NAME CN ISSUER SECTION DIGEST [SERIAL]: NAME.pem for NAME.key with
 # subject CN, issued by ISSUER.pem / ISSUER.key with the extensions of
 # SECTION in $OPENSSL_CONF ("none": no extensions, a version 1 certificate),
