@@ -22,6 +22,15 @@ enum MapResult {
   MAPPED_VIEW_FAILED,  // the mapping exists but cannot be viewed
 };
 
+// The size rule, the same on every system, applied before any mapping is
+// made: MAPPED_OK, MAPPED_TOO_LARGE above cbMax, MAPPED_FAILED for an empty
+// file or one larger than this process can address.
+inline MapResult CheckMapSize(uint64_t cbFile, uint64_t cbMax) {
+  if (cbFile > cbMax) return MAPPED_TOO_LARGE;
+  if (cbFile == 0 || cbFile > SIZE_MAX) return MAPPED_FAILED;
+  return MAPPED_OK;
+}
+
 class MappedFile {
  public:
   MappedFile() = default;

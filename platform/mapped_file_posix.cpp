@@ -27,13 +27,9 @@ MapResult MappedFile::Open(const Char16* pszPath, MapShare /*share*/, uint64_t c
     return MAPPED_FAILED;
   }
   uint64_t cbFile = static_cast<uint64_t>(st.st_size);
-  if (cbFile > cbMax) {
+  if (MapResult result = CheckMapSize(cbFile, cbMax); result != MAPPED_OK) {
     Close();
-    return MAPPED_TOO_LARGE;
-  }
-  if (cbFile == 0 || cbFile > SIZE_MAX) {
-    Close();
-    return MAPPED_FAILED;
+    return result;
   }
   void* pView = ::mmap(nullptr, static_cast<size_t>(cbFile), PROT_READ, MAP_SHARED, fd, 0);
   if (pView == MAP_FAILED) {

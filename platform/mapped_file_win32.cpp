@@ -19,13 +19,9 @@ MapResult MappedFile::Open(const Char16* pszPath, MapShare share, uint64_t cbMax
     return MAPPED_FAILED;
   }
   uint64_t cbFile = (static_cast<uint64_t>(dwHigh) << 32) | dwLow;
-  if (cbFile > cbMax) {
+  if (MapResult result = CheckMapSize(cbFile, cbMax); result != MAPPED_OK) {
     Close();
-    return MAPPED_TOO_LARGE;
-  }
-  if (cbFile == 0 || cbFile > SIZE_MAX) {
-    Close();
-    return MAPPED_FAILED;
+    return result;
   }
   HANDLE hMapping = CreateFileMappingW(hFile, nullptr, PAGE_READONLY | SEC_COMMIT,
                                        static_cast<DWORD>(cbFile >> 32),
