@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/dir_search.h"
+#include "platform/dir_listing.h"
 #include "program/scan/scan_session.h"
 
 namespace {
@@ -99,22 +99,22 @@ void ScanPath(CScanSession& session, String16 strPath, CWalkFileStep& step) {
                             ? FolderPattern(strPath)
                             : strPath;
   if (strPattern.size() >= SEARCH_PATTERN_MAX) return;  // also what ends every descent
-  DirSearch search;
-  if (!search.Start(strPattern)) return;
+  CDirListing listing;
+  if (!listing.Open(strPattern.c_str())) return;
 
   CScanHost& host = session.Host();
-  do {
+  while (listing.Next()) {
     if (!session.AtBoundary()) return;
-    String16 strFull = search.FullPath();
+    String16 strFull = listing.FullPath();
     if (!session.ApplyOnDialog([&] { host.SetCurrentItemText(strFull.c_str()); })) return;
 
-    if (search.IsDirectory()) {
-      if (search.IsDots()) continue;
+    if (listing.IsDirectory()) {
+      if (listing.IsDots()) continue;
       if (!session.ApplyOnDialog([&] { host.UpdateCounters(); })) return;
       ScanPath(session, strFull, step);
       continue;
     }
     if (IsSkippedFile(strFull)) continue;
-    if (!step.TestFile(session, search.Name(), strFull)) return;
-  } while (search.Next());
+    if (!step.TestFile(session, listing.Name(), strFull)) return;
+  }
 }
