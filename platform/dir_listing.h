@@ -61,6 +61,8 @@ class CDirListing {
   String16 FullPath() const { return m_strRoot + m_strName; }
 
  private:
+  bool ReadNext();  // the system's next entry into name and kind
+
   String16 m_strRoot;  // absolute folder of the pattern, with its separator
   String16 m_strName;
   bool m_bDirectory = false;

@@ -93,12 +93,7 @@ bool CDirListing::Open(const Char16* pszPattern) {
   return true;
 }
 
-bool CDirListing::Next() {
-  if (m_bPending) {
-    m_bPending = false;
-    return true;
-  }
-  if (!m_hFind.IsValid()) return false;
+bool CDirListing::ReadNext() {
   DIR* pDir = m_hFind.Get();
   const dirent* pEntry = ::readdir(pDir);
   if (pEntry == nullptr) return false;
@@ -113,12 +108,4 @@ bool CDirListing::Next() {
     m_bDirectory = ::fstatat(::dirfd(pDir), pEntry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
   }
   return true;
-}
-
-void CDirListing::Close() {
-  m_hFind.Reset();
-  m_bPending = false;
-  m_strRoot.clear();
-  m_strName.clear();
-  m_bDirectory = false;
 }

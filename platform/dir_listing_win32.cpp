@@ -39,22 +39,9 @@ bool CDirListing::Open(const Char16* pszPattern) {
   return true;
 }
 
-bool CDirListing::Next() {
-  if (m_bPending) {
-    m_bPending = false;
-    return true;
-  }
-  if (!m_hFind.IsValid()) return false;
+bool CDirListing::ReadNext() {
   WIN32_FIND_DATAW fd;
   if (!FindNextFileW(m_hFind.Get(), &fd)) return false;
   TakeEntry(fd, &m_strName, &m_bDirectory);
   return true;
-}
-
-void CDirListing::Close() {
-  m_hFind.Reset();
-  m_bPending = false;
-  m_strRoot.clear();
-  m_strName.clear();
-  m_bDirectory = false;
 }
