@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/dir_listing.h"
-#include "sign/api/result_codes.h"
+#include "sign/result_codes.h"
 #include "sign/verify/catalog_builder.h"
 #include "sign/verify/catalog_search.h"
 #include "sign/verify/own_route.h"

@@ -1,6 +1,7 @@
 // Digest throughput on one 64 MiB buffer, ours next to the system's
 // md5sum/sha1sum/sha256sum/sha384sum/sha512sum (portable C, the peer we aim
-// to match: at least 0.9 of its throughput) and openssl with
+// to match: at least 0.9 of its throughput; for SHA-256 also with our
+// portable rounds alone, as on a processor without SHA instructions) and openssl with
 // its SHA instructions masked off (hand-tuned assembly, for reference);
 // then the time of one BigPowMod with e = 65537 for 1024 to 4096-bit
 // moduli.
@@ -20,6 +21,7 @@
 #include "sign/digest/md5.h"
 #include "sign/digest/sha1.h"
 #include "sign/digest/sha256.h"
+#include "sign/digest/sha256_rounds.h"
 #include "sign/digest/sha512.h"
 
 namespace {
@@ -50,16 +52,23 @@ void RaceAndReport(const char* pszName, size_t cb, std::vector<Contender>& conte
       if (s < c.sBest) c.sBest = s;
     }
   }
-  const double sOurs = contenders[0].sBest;
-  std::printf("%-6s ours %8.1f MB/s\n", pszName, cb / sOurs / 1e6);
-  for (size_t i = 1; i < contenders.size(); ++i) {
+  // Contenders named "ours..." come first; each peer's line gives the ratio
+  // of every one of ours to it.
+  size_t nOurs = 0;
+  while (nOurs < contenders.size() && contenders[nOurs].strName.rfind("ours", 0) == 0) ++nOurs;
+  std::printf("%-6s\n", pszName);
+  for (size_t i = 0; i < contenders.size(); ++i) {
     const Contender& c = contenders[i];
     if (!c.bOk) {
-      std::printf("       %-32s n/a\n", c.strName.c_str());
+      std::printf("       %-36s n/a\n", c.strName.c_str());
       continue;
     }
-    std::printf("       %-32s %8.1f MB/s   ratio ours/peer %.2f\n", c.strName.c_str(),
-                cb / c.sBest / 1e6, c.sBest / sOurs);
+    std::printf("       %-36s %8.1f MB/s", c.strName.c_str(), cb / c.sBest / 1e6);
+    if (i >= nOurs) {
+      std::printf("   ratio ours/peer");
+      for (size_t j = 0; j < nOurs; ++j) std::printf(" %.2f", c.sBest / contenders[j].sBest);
+    }
+    std::printf("\n");
   }
 }
 
@@ -111,6 +120,13 @@ void BenchDigests(size_t cb) {
          Sha256Context::DigestBuffer(buffer.data(), cb, sha256);
          return true;
        }},
+      // The portable rounds alone (what runs without SHA instructions), over
+      // the whole blocks of the buffer: the padding block is left out.
+      {"ours, portable rounds", [&] {
+         uint32_t state[8] = {};
+         Sha256TransformPortable(state, buffer.data(), cb / SHA256_BLOCK_SIZE);
+         return state[0] != 1;
+       }},
       Command("sha256sum", "sha256sum" + strFile),
       Command("openssl dgst -sha256 (SHA-NI off)", strNoSha + "openssl dgst -sha256" + strFile),
       Command("openssl dgst -sha256 (SHA-NI)", "openssl dgst -sha256" + strFile),
@@ -141,8 +157,9 @@ void BenchDigests(size_t cb) {
   };
   RaceAndReport("SHA512", cb, sha512Race);
   std::filesystem::remove(path);
-  std::printf("(best of five rounds taken in turns; ratios above 1: ours faster; peers are"
-              " whole processes reading the file from the page cache)\n");
+  std::printf("(best of five rounds taken in turns; ratios above 1: ours faster, one ratio per"
+              " \"ours\" line in its order; peers are whole processes reading the file from"
+              " the page cache)\n");
   std::printf("md5 %02x%02x.. sha1 %02x%02x.. sha256 %02x%02x.. sha384 %02x%02x.."
               " sha512 %02x%02x..\n",
               md5[0], md5[1], sha1[0], sha1[1], sha256[0], sha256[1], sha384[0], sha384[1],

@@ -1,4 +1,4 @@
-# Included by program/scan/CMakeLists.txt.
+# Included by program/console/CMakeLists.txt.
 # The console scanner's throughput against a bare walk and clamscan, and its
 # peak memory. Run by hand: build/linux/bench/scan_bench [TREE_FOLDER]
 if(NOT WIN32 AND TARGET torvane-scan)

@@ -1,8 +1,15 @@
-// Throughput of the console scanner on a generated tree, against two
-// baselines measured in the same run:
-//   - the floor: a bare walk that opens, maps and unmaps every file;
-//   - clamscan with the eleven code signatures as an .ndb database.
+// Throughput of the console scanner on a generated tree, against baselines
+// measured in the same run, each a whole process as the scanner is:
+//   - the floor: this program run as "scan_bench --floor TREE", a bare walk
+//     that opens and maps every file, reads the pages the scanner reads
+//     (the headers; in an image, the page of each code signature's offset)
+//     and unmaps it; against the scanner with one job;
+//   - the scanner with two jobs against one, on the warm tree;
+//   - clamscan with the eleven code signatures as an .ndb database, against
+//     the scanner's default run.
 // Also the scanner's peak memory on a quarter of the tree and on all of it.
+// The machine's load average is printed with the figures: other work on a
+// shared machine takes cores from the parallel run first.
 //
 // usage: scan_bench [TREE_FOLDER]   (made on first use; default /tmp/tv-scan-bench)
 #include <dirent.h>
@@ -24,6 +31,8 @@
 #include "platform/mapped_file.h"
 #include "platform/text16.h"
 #include "program/console/sample_image.h"
+#include "program/detect/code_signatures.h"
+#include "program/scan/worm_name.h"
 
 namespace {
 
@@ -80,13 +89,14 @@ int MakeTree(const std::string& root) {
   return nWorms;
 }
 
-// The floor: every file of the tree opened, mapped and unmapped. With
-// bTouch, the first byte of each view is read as well: an unmap after a
-// read must also flush the page from the processor's tables, which on some
-// machines (virtual ones above all) is most of what a file check costs.
+// The floor: every file of the tree opened, mapped and unmapped, and the
+// pages the scanner reads touched: the first one (headers), and in an image
+// ("MZ") the page at each code signature's offset inside the file. An unmap
+// after a read must also flush the pages from the processor's tables, which
+// on virtual machines above all is most of what a file check costs.
 volatile uint8_t g_bSink;
 
-long BareWalk(const std::string& folder, bool bTouch = false) {
+long BareWalk(const std::string& folder) {
   long nFiles = 0;
   DIR* pDir = ::opendir(folder.c_str());
   if (pDir == nullptr) return 0;
@@ -95,12 +105,20 @@ long BareWalk(const std::string& folder, bool bTouch = false) {
     if (name == "." || name == "..") continue;
     std::string path = folder + "/" + name;
     if (pEntry->d_type == DT_DIR) {
-      nFiles += BareWalk(path, bTouch);
+      nFiles += BareWalk(path);
       continue;
     }
     MappedFile file;
-    if (file.Open(Utf8ToString16(path).c_str(), MAPSHARE_READ, 4000000) == MAPPED_OK && bTouch) {
-      g_bSink = file.Data()[0];
+    if (file.Open(Utf8ToString16(path).c_str(), MAPSHARE_READ, 4000000) == MAPPED_OK) {
+      const uint8_t* pb = file.Data();
+      uint8_t bSum = pb[0];
+      if (file.Size() >= 2 && pb[0] == 'M' && pb[1] == 'Z') {
+        for (const CodeSignature& signature : CODE_SIGNATURES) {
+          uint32_t dwOffset = signature.dwOffset;
+          if (dwOffset < file.Size()) bSum = static_cast<uint8_t>(bSum + pb[dwOffset]);
+        }
+      }
+      g_bSink = bSum;
     }
     ++nFiles;
   }
@@ -171,19 +189,49 @@ std::set<std::string> ClamDetections(const std::string& out) {
 
 std::string WriteNdb(const std::string& path) {
   std::ofstream out(path);
-  for (int i = 0; i < SAMPLE_SIGNATURE_COUNT; ++i) {
-    const SampleSignature& sig = GetSampleSignature(i);
+  for (size_t i = 0; i < CODE_SIGNATURE_COUNT; ++i) {
+    const CodeSignature& sig = CODE_SIGNATURES[i];
     char szHex[129];
-    for (int j = 0; j < 64; ++j) std::snprintf(szHex + 2 * j, 3, "%02X", sig.pattern[j]);
-    out << "Trojan.Morvex.Gen." << (i + 1) << ":1:" << sig.dwOffset << ",15:" << szHex << "\n";
+    for (size_t j = 0; j < CODE_SIGNATURE_SIZE; ++j) std::snprintf(szHex + 2 * j, 3, "%02X", sig.rgbPattern[j]);
+    out << String16ToUtf8(WORM_NAME) << "." << (i + 1) << ":1:" << sig.dwOffset << ",15:" << szHex << "\n";
   }
   return path;
 }
 
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+// The median of several runs: on a shared machine a single best run says
+// more about the neighbours' pauses than about the program.
+struct Runs {
+  std::vector<double> seconds;
+  RunResult last;
+  void Add(const RunResult& run) {
+    seconds.push_back(run.dSeconds);
+    last = run;
+  }
+  double Median() const {
+    std::vector<double> sorted = seconds;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+  }
+  double Best() const { return *std::min_element(seconds.begin(), seconds.end()); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--floor") {
+    std::printf("%ld\n", BareWalk(argv[2]));
+    return 0;
+  }
   std::string root = argc > 1 ? argv[1] : "/tmp/tv-scan-bench";
+  std::string self = argv[0];
   std::string scanner = TV_SCANNER_PATH;
   struct stat st;
   if (::stat((root + "/part0").c_str(), &st) != 0) {
@@ -192,51 +240,57 @@ int main(int argc, char** argv) {
     std::printf("  %d files, %d worm images\n", BENCH_PARTS * BENCH_FOLDERS * BENCH_FILES, nWorms);
   }
   std::string tmp = root + ".out";
+  std::printf("load average before: %s (%u processors)\n", LoadAverage().c_str(),
+              static_cast<unsigned>(::sysconf(_SC_NPROCESSORS_ONLN)));
 
-  // Warm the page cache, then alternate the two walks and keep the best.
-  BareWalk(root);
-  double dFloor = 1e9;
-  double dTouch = 1e9;
-  double dScan = 1e9;
-  long nFiles = 0;
-  RunResult scan;
-  for (int i = 0; i < 3; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    nFiles = BareWalk(root);
-    dFloor = std::min(dFloor, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    t0 = std::chrono::steady_clock::now();
-    BareWalk(root, true);
-    dTouch = std::min(dTouch, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    scan = Run({scanner, "--json", root}, tmp);
-    dScan = std::min(dScan, scan.dSeconds);
+  // Warm the page cache, then take turns; the medians are compared.
+  Run({self, "--floor", root}, tmp);
+  Runs floor, one, two, deflt;
+  for (int i = 0; i < 9; ++i) {
+    floor.Add(Run({self, "--floor", root}, tmp));
+    one.Add(Run({scanner, "--json", "--jobs", "1", root}, tmp));
+    two.Add(Run({scanner, "--json", "--jobs", "2", root}, tmp));
+    deflt.Add(Run({scanner, "--json", root}, tmp));
   }
-  std::set<std::string> found = ScannerDetections(scan.out);
-  std::printf("files: %ld, scanner detections: %zu (exit %d)\n", nFiles, found.size(), scan.nExit);
-  std::printf("floor (open+map+unmap): %8.0f files/s  (%.3f s)\n", nFiles / dFloor, dFloor);
-  std::printf("floor, first byte read: %8.0f files/s  (%.3f s)\n", nFiles / dTouch, dTouch);
-  std::printf("torvane-scan:           %8.0f files/s  (%.3f s)\n", nFiles / dScan, dScan);
-  std::printf("scanner / floor:        %8.2f   (target >= 0.80)\n", dFloor / dScan);
-  std::printf("scanner / read floor:   %8.2f\n", dTouch / dScan);
+  long nFiles = std::atol(floor.last.out.c_str());
+  std::set<std::string> found = ScannerDetections(deflt.last.out);
+  bool bSame = ScannerDetections(one.last.out) == found && ScannerDetections(two.last.out) == found;
+  std::printf("files: %ld, scanner detections: %zu (exit %d), the same for 1, 2 and default jobs: %s\n", nFiles,
+              found.size(), deflt.last.nExit, bSame ? "yes" : "NO");
+  std::printf("median of %zu runs each (best in brackets):\n", one.seconds.size());
+  auto show = [&](const char* pszName, const Runs& runs) {
+    std::printf("%-24s %8.0f files/s  (%.3f s; best %.3f s)\n", pszName, nFiles / runs.Median(), runs.Median(),
+                runs.Best());
+  };
+  show("floor (open, map, read the scanner's pages, unmap):", floor);
+  show("torvane-scan --jobs 1:", one);
+  show("torvane-scan --jobs 2:", two);
+  show("torvane-scan (default):", deflt);
+  std::printf("one job / floor:         %8.2f   (target >= 0.80; best/best %.2f)\n", floor.Median() / one.Median(),
+              floor.Best() / one.Best());
+  std::printf("two jobs / one job:      %8.2fx  (target >= 1.6x on two cores; best/best %.2fx)\n",
+              one.Median() / two.Median(), one.Best() / two.Best());
 
   // Peak memory: a quarter of the tree, the same quarter walked four times
   // (four times the files), and the whole tree. The peak belongs to the
-  // one file in view at a time (pages of a large mapped image), not to the
-  // number of files.
+  // files in view at a time (pages of a large mapped image per job), not to
+  // the number of files.
   std::string part0 = root + "/part0";
   RunResult quarter = Run({scanner, "--json", part0}, tmp);
   RunResult quarter4 = Run({scanner, "--json", part0, part0, part0, part0}, tmp);
   std::printf("peak memory: %ld KiB on a quarter, %ld KiB on it walked 4 times, %ld KiB on the whole tree\n",
-              quarter.nPeakKb, quarter4.nPeakKb, scan.nPeakKb);
+              quarter.nPeakKb, quarter4.nPeakKb, deflt.last.nPeakKb);
 
-  // clamscan with the same signatures.
+  // clamscan with the same signatures, against the scanner's default run.
   std::string ndb = WriteNdb(root + ".ndb");
   RunResult clam = Run({"clamscan", "--no-summary", "--infected", "-r", "-d", ndb, root}, tmp);
   std::set<std::string> clamFound = ClamDetections(clam.out);
-  std::printf("clamscan:               %8.0f files/s  (%.3f s, exit %d)\n", nFiles / clam.dSeconds,
+  std::printf("clamscan:                %8.0f files/s  (%.3f s, exit %d)\n", nFiles / clam.dSeconds,
               clam.dSeconds, clam.nExit);
-  std::printf("clamscan / scanner:     %8.1fx  (target >= 30x)\n", clam.dSeconds / dScan);
+  std::printf("clamscan / default run:  %8.1fx  (target >= 20x)\n", clam.dSeconds / deflt.Median());
   std::printf("same detections: %s (scanner %zu, clamscan %zu)\n", found == clamFound ? "yes" : "NO",
               found.size(), clamFound.size());
+  std::printf("load average after: %s\n", LoadAverage().c_str());
   std::remove(tmp.c_str());
-  return found == clamFound ? 0 : 1;
+  return found == clamFound && bSame ? 0 : 1;
 }

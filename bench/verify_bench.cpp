@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "platform/machine_registry.h"
-#include "sign/api/result_codes.h"
+#include "sign/result_codes.h"
 #include "sign/pkcs7/root_store.h"
+#include "sign/digest/digest_stream.h"
 #include "sign/pkcs7/rsa_signature.h"
 #include "sign/verify/own_route.h"
 

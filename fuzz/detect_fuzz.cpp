@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t cb) {
 
   if (view.pFirstSection != nullptr) {
     // The lookups on values the input chooses: its last eight bytes.
-    uint32_t dwA = cb >= 4 ? LoadU32(pData + cb - 4) : 0;
-    uint32_t dwB = cb >= 8 ? LoadU32(pData + cb - 8) : 0;
+    uint32_t dwA = cb >= 4 ? Load32(pData + cb - 4) : 0;
+    uint32_t dwB = cb >= 8 ? Load32(pData + cb - 8) : 0;
     uint32_t dwOffset = RvaToFileOffset(view, dwA);
     // With no sections nothing converts.
     if (view.nSections == 0 && dwOffset != 0) __builtin_trap();

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   two.sections.push_back({0x800, 0x3000, 0x800, 0x1200});
   two.dwEntry = 0x3400;
   TestImage full(two);
-  full.PlaceSignature(2, 15);
+  PlaceSignature(full, 2, 15);
   write("seed_worm_full", full);
   return 0;
 }

@@ -1,4 +1,4 @@
-# Included by program/scan/CMakeLists.txt.
+# Included by program/console/CMakeLists.txt.
 # Script-driven tests of the scan driver and the console scanner.
 # The scripts run with the host's Python, never through the Wine emulator
 # (a plain path, not a target, keeps ctest from wrapping it).
@@ -14,6 +14,13 @@ if(NOT WIN32)
     COMMAND ${Python3_EXECUTABLE} ${TV_SCAN_TESTS_DIR}/console_test.py
       $<TARGET_FILE:torvane-scan> $<TARGET_FILE:torvane-make-demo>)
 elseif(CMAKE_SIZEOF_VOID_P EQUAL 8 AND CMAKE_CROSSCOMPILING_EMULATOR)
+  # The same end-to-end checks of the x64 scanner under Wine: removal goes
+  # through the shell into Wine's recycle bin (the freedesktop.org trash).
+  add_test(NAME scan_console_wine
+    COMMAND ${Python3_EXECUTABLE} ${TV_SCAN_TESTS_DIR}/console_test.py
+      $<TARGET_FILE:torvane-scan> $<TARGET_FILE:torvane-make-demo> ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(scan_console_wine PROPERTIES TIMEOUT 600)
+
   # The scan log's texts in GBK on a Chinese system.
   add_test(NAME scan_log_gbk COMMAND scan_test --gtest_filter=ScanLogWin32.*)
   set_tests_properties(scan_log_gbk PROPERTIES ENVIRONMENT "LANG=zh_CN.UTF-8;TV_EXPECT_ACP=936")
@@ -23,5 +30,6 @@ elseif(CMAKE_SIZEOF_VOID_P EQUAL 8 AND CMAKE_CROSSCOMPILING_EMULATOR)
   add_test(NAME scan_sweep_wine
     COMMAND ${Python3_EXECUTABLE} ${TV_SCAN_TESTS_DIR}/sweep_test.py
       $<TARGET_FILE:tv_sweep_target> $<TARGET_FILE:torvane-scan> ${CMAKE_CROSSCOMPILING_EMULATOR})
-  set_tests_properties(scan_sweep_wine PROPERTIES TIMEOUT 300)
+  add_dependencies(tv_sweep_target tv_make_pe)
+  set_tests_properties(scan_sweep_wine PROPERTIES TIMEOUT 300 ENVIRONMENT "TV_MAKE_PE=${TV_MAKE_PE}")
 endif()

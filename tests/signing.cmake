@@ -8,13 +8,16 @@ if(TV_BUILD_TESTS)
   set(TV_SIGNING_FIXTURES ${CMAKE_BINARY_DIR}/fixtures/signing)
   add_custom_command(
     OUTPUT ${TV_SIGNING_FIXTURES}/stamp
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/signing/make_fixtures.sh ${TV_SIGNING_FIXTURES}
+    COMMAND ${CMAKE_COMMAND} -E env TV_MAKE_PE=${TV_MAKE_PE}
+            ${CMAKE_SOURCE_DIR}/tests/signing/make_fixtures.sh ${TV_SIGNING_FIXTURES}
     DEPENDS ${CMAKE_SOURCE_DIR}/tests/signing/make_fixtures.sh
-            ${CMAKE_SOURCE_DIR}/tests/signing/make_pe.py
+            ${CMAKE_SOURCE_DIR}/tests/signing/extract_p7.py
             ${CMAKE_SOURCE_DIR}/tests/signing/describe.py
+            ${TV_MAKE_PE_DEPENDS}
     COMMENT "Making signed test images"
     VERBATIM)
   add_custom_target(tv_signing_fixtures ALL DEPENDS ${TV_SIGNING_FIXTURES}/stamp)
+  add_dependencies(tv_signing_fixtures tv_make_pe)
 endif()
 
 # Images and catalogs for the modern verification profile, with the verdict
@@ -39,9 +42,10 @@ endif()
 
 # Debian's signed EFI binaries and kernel with their root, the Debian Secure
 # Boot CA (tests/signing/fetch_debian_signed.sh lists them), downloaded once
-# into the build's cache folder: $TV_BINARY_DIR/cache/debian-signed. Not part
-# of the default build, as the first run needs a Debian mirror; tests that
-# need them:
+# into the build's cache folder: $TV_BINARY_DIR/cache/debian-signed (kept
+# across rebuilds; copy its debs/ between builds to download nothing). Made
+# only for the tests that depend on it, so only they need a Debian mirror on
+# a build's first run:
 #   add_dependencies(<test target> tv_debian_signed)
 if(TV_BUILD_TESTS)
   set(TV_DEBIAN_SIGNED ${CMAKE_BINARY_DIR}/cache/debian-signed)

@@ -14,7 +14,10 @@ if(WIN32 AND TV_BUILD_TESTS AND CMAKE_SIZEOF_VOID_P EQUAL 8)
   add_test(NAME ui_end_to_end
     COMMAND ${TV_UI_TESTS}/run_end_to_end.sh $<TARGET_FILE:Torvane> $<TARGET_FILE:tv_ui_driver>
             $<TARGET_FILE:tv_fake_worm>)
-  set_tests_properties(ui_dialog ui_end_to_end PROPERTIES LABELS "wine;ui" TIMEOUT 600)
+  # Their trees' images come from tv-make-pe (tests/ui/make_tree.py).
+  add_dependencies(tv_ui_driver tv_make_pe)
+  set_tests_properties(ui_dialog ui_end_to_end PROPERTIES LABELS "wine;ui" TIMEOUT 600
+    ENVIRONMENT "TV_MAKE_PE=${TV_MAKE_PE}")
 
   add_test(NAME ui_inspect_x64
     COMMAND python3 ${TV_UI_TESTS}/inspect_build.py $<TARGET_FILE:Torvane> $<TARGET_FILE:Sign> amd64)

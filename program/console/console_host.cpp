@@ -1,29 +1,31 @@
 #include "program/console/console_host.h"
 
+#include <cstdio>
 #include <string>
 
 #include "platform/console_out.h"
+#include "platform/recycle.h"
 #include "program/console/json_text.h"
+#include "program/scan/worm_name.h"
 
 namespace {
 
 constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(250);
 constexpr size_t PROGRESS_WIDTH = 79;  // columns, so the line never wraps
 
-String16 Number16(int64_t n) {
-  String16 str;
-  for (char c : std::to_string(n)) str += static_cast<Char16>(c);
-  return str;
-}
+String16 Number16(int64_t n) { return Utf8ToString16(std::to_string(n)); }
 
 }  // namespace
 
-CConsoleHost::CConsoleHost(const ScanState& state, bool bJson, bool bProgress)
-    : m_state(state), m_bJson(bJson), m_bProgress(bProgress) {}
+CConsoleHost::CConsoleHost(ScanState& state, bool bJson, bool bProgress, bool bRemove)
+    : m_state(state), m_bJson(bJson), m_bProgress(bProgress), m_bRemove(bRemove) {}
 
 void CConsoleHost::SetStatusText(const Char16* /*pszText*/) {}
 
-void CConsoleHost::UpdateCounters() { RefreshProgress(false); }
+void CConsoleHost::UpdateCounters() {
+  if (!m_bHoldRemovals) RemovePending();
+  RefreshProgress(false);
+}
 
 void CConsoleHost::SetCurrentItemText(const Char16* pszText) {
   if (!m_bProgress) return;
@@ -31,35 +33,79 @@ void CConsoleHost::SetCurrentItemText(const Char16* pszText) {
   RefreshProgress(false);
 }
 
-int CConsoleHost::AddDetectionRow(const Char16* /*pszName*/, const Char16* pszPath) {
+void CConsoleHost::WriteEvent(const std::string& json, const String16& strText) {
   ClearProgress();
   if (m_bJson) {
-    std::string line = "{\"event\":\"detection\",\"path\":" + JsonString(pszPath) +
-                       ",\"name\":\"Trojan.Morvex.Gen\"}\n";
-    WriteConsoleBytes(CONSOLE_STDOUT, line);
+    WriteConsoleBytes(CONSOLE_STDOUT, json + "}\n");
   } else {
-    WriteConsoleText(CONSOLE_STDOUT, u"Trojan.Morvex.Gen: " + String16(pszPath) + u"\n");
+    WriteConsoleText(CONSOLE_STDOUT, strText + u"\n");
   }
   if (m_bProgress) FlushConsole(CONSOLE_STDOUT);  // keep it ahead of the next progress line
+}
+
+int CConsoleHost::AddDetectionRow(const Char16* /*pszName*/, const Char16* pszPath) {
+  String16 strPath = pszPath;
+  WriteEvent("{\"event\":\"detection\",\"path\":" + JsonString(strPath) + ",\"name\":" + JsonString(WORM_NAME),
+             String16(WORM_NAME) + u": " + strPath);
+  for (size_t i = 0; i < m_ended.size(); ++i) {
+    if (m_ended[i].strImagePath != strPath) continue;
+    WriteEvent("{\"event\":\"process_ended\",\"path\":" + JsonString(strPath) +
+                   ",\"pid\":" + std::to_string(m_ended[i].dwProcessId),
+               u"ended process " + Number16(m_ended[i].dwProcessId) + u": " + strPath);
+    m_ended.erase(m_ended.begin() + static_cast<std::ptrdiff_t>(i));
+    break;
+  }
+  if (m_bRemove) m_toRemove.push_back(strPath);
   return m_nRows++;
 }
 
-void CConsoleHost::SetButtonText(int /*nId*/, const Char16* /*pszText*/) {}
-void CConsoleHost::EnableButton(int /*nId*/, BOOL /*bEnable*/) {}
+void CConsoleHost::NoteProcessEnded(uint32_t dwProcessId, const String16& strImagePath) {
+  m_ended.push_back(EndedProcess{dwProcessId, strImagePath});
+}
+
+void CConsoleHost::RemovePending() {
+  for (const String16& strPath : m_toRemove) {
+    String16 strReason;
+    int nResult = RecyclePath(strPath, &strReason);
+    if (nResult == RECYCLE_REMOVED) {
+      ++m_nRemoved;
+      m_state.hLog.WriteLine(FormatRemovalText(strPath).c_str());
+      WriteEvent("{\"event\":\"removed\",\"path\":" + JsonString(strPath), u"removed: " + strPath);
+    } else if (nResult == RECYCLE_FAILED) {
+      ++m_nNotRemoved;
+      WriteEvent("{\"event\":\"remove_failed\",\"path\":" + JsonString(strPath) +
+                     ",\"reason\":" + JsonString(strReason),
+                 u"not removed: " + strPath + u" (" + strReason + u")");
+    }
+    // Gone before its turn (the same image found twice): nothing removed.
+  }
+  m_toRemove.clear();
+}
+
+void CConsoleHost::RestoreScanButtons() {}
 void CConsoleHost::ShowSummaryBox(const Char16* /*pszText*/, const Char16* /*pszCaption*/) {}
 
 void CConsoleHost::CallOnDialogThread(void (*pfnWork)(void*), void* pContext) { pfnWork(pContext); }
 
-void CConsoleHost::WriteSummary() {
+void CConsoleHost::WriteSummary(double dSeconds, bool bInterrupted) {
   ClearProgress();
   int32_t nScanned = m_state.nFilesScanned.load();
-  int32_t nFound = m_state.nVirusFound.load();
+  char szSeconds[32];
+  std::snprintf(szSeconds, sizeof szSeconds, "%.3f", dSeconds);
+  long long nRate = dSeconds > 0 ? static_cast<long long>(nScanned / dSeconds + 0.5) : 0;
   if (m_bJson) {
-    WriteConsoleBytes(CONSOLE_STDOUT, "{\"event\":\"summary\",\"scanned\":" + std::to_string(nScanned) +
-                                          ",\"found\":" + std::to_string(nFound) + "}\n");
+    std::string line = "{\"event\":\"summary\",\"scanned\":" + std::to_string(nScanned) +
+                       ",\"found\":" + std::to_string(m_nRows);
+    if (m_bRemove) line += ",\"removed\":" + std::to_string(m_nRemoved);
+    if (bInterrupted) line += ",\"interrupted\":true";
+    line += ",\"seconds\":" + std::string(szSeconds) + "}\n";
+    WriteConsoleBytes(CONSOLE_STDOUT, line);
   } else {
-    WriteConsoleText(CONSOLE_STDOUT, u"scanned " + Number16(nScanned) + u" files, found " +
-                                         Number16(nFound) + u"\n");
+    String16 strLine = u"scanned " + Number16(nScanned) + u" files, found " + Number16(m_nRows);
+    if (m_bRemove) strLine += u", removed " + Number16(m_nRemoved);
+    strLine += u" in " + Utf8ToString16(szSeconds) + u" s (" + Number16(nRate) + u" files/s)";
+    if (bInterrupted) strLine += u", interrupted";
+    WriteConsoleText(CONSOLE_STDOUT, strLine + u"\n");
   }
   FlushConsole(CONSOLE_STDOUT);
 }

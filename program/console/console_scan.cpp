@@ -1,12 +1,22 @@
 #include "program/console/console_scan.h"
 
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
 #include "platform/clock.h"
 #include "platform/console_out.h"
+#include "platform/interrupt.h"
 #include "platform/module_path.h"
+#include "platform/path_access.h"
 #include "program/console/console_host.h"
+#include "program/console/ended_processes.h"
+#include "program/console/parallel_checks.h"
 #include "program/scan/dir_walk.h"
 #include "program/scan/process_sweep.h"
 #include "program/scan/scan_state.h"
+#include "program/scan/worm_name.h"
 
 namespace {
 
@@ -14,7 +24,9 @@ struct Options {
   bool bJson = false;
   bool bSweep = false;
   bool bLog = false;
+  bool bRemove = false;
   bool bHelp = false;
+  int nJobs = 0;  // 0: one per processor
   std::vector<String16> paths;
 };
 
@@ -24,34 +36,71 @@ int UsageError(const String16& strMessage, bool bCanSweep) {
   return SCAN_EXIT_USAGE;
 }
 
+// A whole decimal number from 1 to SCAN_JOBS_MAX, else 0.
+int ParseJobs(const String16& str) {
+  if (str.empty() || str.size() > 3) return 0;
+  int n = 0;
+  for (Char16 c : str) {
+    if (c < u'0' || c > u'9') return 0;
+    n = n * 10 + (c - u'0');
+  }
+  return n >= 1 && n <= SCAN_JOBS_MAX ? n : 0;
+}
+
+int DefaultJobs() {
+  unsigned n = std::thread::hardware_concurrency();
+  if (n < 1) return 1;
+  return n > SCAN_JOBS_MAX ? SCAN_JOBS_MAX : static_cast<int>(n);
+}
+
 }  // namespace
 
 String16 ConsoleUsageText(bool bCanSweep) {
+  const String16 strName = WORM_NAME;
   String16 str =
-      u"usage: torvane-scan [--json] [--sweep] [--log] PATH...\n"
+      u"usage: torvane-scan [--json] [--sweep] [--log] [--remove] [--jobs N] PATH...\n"
       u"\n"
       u"Walks each PATH (a folder, depth first, or a single file) and tests every\n"
-      u"file for the worm Trojan.Morvex.Gen, with the same rules as the removal\n"
-      u"tool's own scan. Nothing is changed on disk.\n"
+      u"file for the worm " + strName + u", with the same rules as the removal\n"
+      u"tool's own scan. Without --remove nothing is changed on disk.\n"
       u"\n"
-      u"  --json    one JSON object per line: for each detection\n"
-      u"              {\"event\":\"detection\",\"path\":\"<full path>\",\"name\":\"Trojan.Morvex.Gen\"}\n"
-      u"            and last {\"event\":\"summary\",\"scanned\":N,\"found\":M}.\n"
-      u"            Paths are UTF-8; a byte of a file name that is not UTF-8\n"
-      u"            appears as the escape \\udc80 + byte (e.g. \\udcff for 0xFF).\n"
-      u"  --sweep   first end every running process whose image file is the worm,\n"
-      u"            as the removal tool does (Windows only). Such a process counts\n"
-      u"            as a scanned file and is reported with its image path.\n"
-      u"  --log     write the scan log beside this program, as the removal tool\n"
-      u"            does (AntiVirusLog_<UTC date and time>.txt).\n"
-      u"  --help    show this text.\n"
+      u"  --json     one JSON object per line (paths are UTF-8; a byte of a file\n"
+      u"             name that is not UTF-8 appears as the escape \\udc80 + byte):\n"
+      u"               {\"event\":\"detection\",\"path\":P,\"name\":\"" + strName + u"\"}\n"
+      u"               {\"event\":\"process_ended\",\"path\":P,\"pid\":N}\n"
+      u"               {\"event\":\"removed\",\"path\":P}\n"
+      u"               {\"event\":\"remove_failed\",\"path\":P,\"reason\":R}\n"
+      u"             and last {\"event\":\"summary\",\"scanned\":N,\"found\":M,\n"
+      u"             [\"removed\":R,] [\"interrupted\":true,] \"seconds\":S}.\n"
+      u"  --sweep    first end every running process whose image file is the worm,\n"
+      u"             as the removal tool does (Windows only). Such a process counts\n"
+      u"             as a scanned file and is reported with its image path.\n"
+      u"  --remove   move each detection into the recycle bin once it is reported\n"
+      u"             (on Linux the freedesktop.org trash, from which a file manager\n"
+      u"             restores it). A file that cannot be moved stays and is reported.\n"
+      u"  --log      write the scan log beside this program, as the removal tool\n"
+      u"             does (AntiVirusLog_<UTC date and time>.txt).\n"
+      u"  --jobs N   check files on N threads (default: one per processor, here " +
+      Utf8ToString16(std::to_string(DefaultJobs())) +
+      u");\n"
+      u"             the output is the same, line for line, for every N.\n"
+      u"  --help     show this text.\n"
       u"\n"
-      u"Without --json: one line \"Trojan.Morvex.Gen: <path>\" per detection and a\n"
-      u"last line \"scanned N files, found M\".\n"
-      u"When standard error is a terminal, a progress line is shown there.\n"
-      u"Paths that do not exist are passed over without a word, as in the tool.\n"
+      u"Without --json: one line per event (\"" + strName + u": <path>\",\n"
+      u"\"ended process <pid>: <path>\", \"removed: <path>\", \"not removed: <path>\n"
+      u"(<reason>)\") and a last line \"scanned N files, found M[, removed R] in S s\n"
+      u"(F files/s)\".\n"
+      u"A PATH that does not exist or cannot be opened gets a line on standard\n"
+      u"error with the reason; the other paths are still scanned. When standard\n"
+      u"error is a terminal, a progress line is shown there. Ctrl+C stops the scan\n"
+      u"and prints the summary of what was done.\n"
       u"\n"
-      u"Exit status: 0 nothing found, 1 something found, 2 usage error.\n";
+      u"Exit status:\n"
+      u"  0  nothing found, and every PATH was scanned\n"
+      u"  1  something found (with --remove: and all of it removed)\n"
+      u"  2  usage error, or a PATH could not be scanned (or the scan was\n"
+      u"     interrupted) and nothing was found\n"
+      u"  3  with --remove: something found is still on disk\n";
   if (!bCanSweep) str += u"(--sweep is not available on this system.)\n";
   return str;
 }
@@ -59,7 +108,8 @@ String16 ConsoleUsageText(bool bCanSweep) {
 int RunConsoleScanner(const std::vector<String16>& args, const ConsoleServices& services) {
   Options options;
   bool bOptionsEnd = false;
-  for (const String16& arg : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const String16& arg = args[i];
     if (!bOptionsEnd && arg.size() > 1 && arg[0] == u'-') {
       if (arg == u"--") {
         bOptionsEnd = true;
@@ -69,6 +119,22 @@ int RunConsoleScanner(const std::vector<String16>& args, const ConsoleServices& 
         options.bSweep = true;
       } else if (arg == u"--log") {
         options.bLog = true;
+      } else if (arg == u"--remove") {
+        options.bRemove = true;
+      } else if (arg == u"--jobs" || arg.rfind(u"--jobs=", 0) == 0) {
+        String16 strValue;
+        if (arg == u"--jobs") {
+          if (i + 1 == args.size()) return UsageError(u"--jobs needs a number", services.bCanSweep);
+          strValue = args[++i];
+        } else {
+          strValue = arg.substr(7);
+        }
+        options.nJobs = ParseJobs(strValue);
+        if (options.nJobs == 0) {
+          return UsageError(u"--jobs takes a number from 1 to " + Utf8ToString16(std::to_string(SCAN_JOBS_MAX)) +
+                                u", not \"" + strValue + u"\"",
+                            services.bCanSweep);
+        }
       } else if (arg == u"--help" || arg == u"-h") {
         options.bHelp = true;
       } else {
@@ -89,17 +155,63 @@ int RunConsoleScanner(const std::vector<String16>& args, const ConsoleServices& 
   if (options.paths.empty() && !options.bSweep) {
     return UsageError(u"no PATH given", services.bCanSweep);
   }
+  int nJobs = options.nJobs != 0 ? options.nJobs : DefaultJobs();
 
-  // One scan on this thread; nothing stops it but the end of its paths.
+  // One scan; Ctrl+C stops it as the dialog's stop button does, and the
+  // summary then gives what was done up to there.
+  auto started = std::chrono::steady_clock::now();
   ScanState state;
   if (options.bLog) state.hLog.Open(GetExecutableFolder(), GetUtcDateTime());
-  CConsoleHost host(state, options.bJson, IsTerminal(CONSOLE_STDERR));
+  CConsoleHost host(state, options.bJson, IsTerminal(CONSOLE_STDERR), options.bRemove);
   state.pDlg = &host;
   state.bIdle = FALSE;
+  CInterruptWatch interrupt([](void* pState) { static_cast<ScanState*>(pState)->control.RequestStop(); },
+                            &state);
   CScanSession session(state, host, state.control.BeginScan(), services.pfnCheckFile);
-  if (options.bSweep) SweepProcesses(session, *services.pProcesses);
-  for (const String16& strPath : options.paths) ScanPath(session, strPath);
+  if (interrupt.Interrupted()) state.control.RequestStop();  // before the scan had its ticket
+
+  bool bAllScanned = true;
+  if (options.bSweep) {
+    CEndedProcesses processes(*services.pProcesses, host);
+    host.HoldRemovals(true);
+    SweepProcesses(session, processes);
+    host.HoldRemovals(false);
+    host.RemovePending();
+  }
+  std::unique_ptr<CParallelChecks> pChecks;
+  if (nJobs > 1) pChecks = std::make_unique<CParallelChecks>(services.pfnCheckFile, nJobs);
+  for (const String16& strPath : options.paths) {
+    if (session.IsStopped()) break;
+    String16 strReason;
+    if (!CanOpenPath(strPath.c_str(), &strReason)) {
+      WriteConsoleText(CONSOLE_STDERR, u"torvane-scan: " + strPath + u": " + strReason + u"\n");
+      FlushConsole(CONSOLE_STDERR);
+      bAllScanned = false;
+      continue;
+    }
+    if (pChecks) {
+      ScanPath(session, strPath, *pChecks);
+      // Each PATH complete, its last counters refresh (and removal) shown,
+      // before the next one's messages.
+      if (pChecks->Finish(session)) session.ShowOwedCounters();
+    } else {
+      ScanPath(session, strPath);
+    }
+  }
+  pChecks.reset();
+  bool bInterrupted = interrupt.Interrupted();
   state.bIdle = TRUE;
-  host.WriteSummary();
-  return state.nVirusFound.load() > 0 ? SCAN_EXIT_FOUND : SCAN_EXIT_CLEAN;
+  host.RemovePending();
+  if (bInterrupted) {
+    bAllScanned = false;
+    WriteConsoleText(CONSOLE_STDERR, u"torvane-scan: interrupted\n");
+    FlushConsole(CONSOLE_STDERR);
+  }
+  double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  host.WriteSummary(dSeconds, bInterrupted);
+
+  if (host.Detections() > 0) {
+    return options.bRemove && host.NotRemoved() > 0 ? SCAN_EXIT_LEFT_ON_DISK : SCAN_EXIT_FOUND;
+  }
+  return bAllScanned ? SCAN_EXIT_CLEAN : SCAN_EXIT_INCOMPLETE;
 }

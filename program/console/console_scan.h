@@ -1,9 +1,14 @@
-// torvane-scan: the dialog's walk and detector from a command line.
+// torvane-scan: the dialog's sweep, walk and detector from a command line,
+// with removal, for unattended cleaning.
 //
-//   torvane-scan [--json] [--sweep] [--log] PATH...
+//   torvane-scan [--json] [--sweep] [--log] [--remove] [--jobs N] PATH...
 //
-// Exit status 0 when nothing was found, 1 when something was found, 2 on a
-// usage error.
+// Exit status (also in the --help text):
+//   0  nothing found, and every PATH was scanned
+//   1  something found (with --remove: and all of it removed)
+//   2  usage error, or a PATH could not be scanned (or the scan was
+//      interrupted) and nothing was found
+//   3  with --remove: something found is still on disk
 #pragma once
 
 #include <vector>
@@ -14,6 +19,11 @@
 constexpr int SCAN_EXIT_CLEAN = 0;
 constexpr int SCAN_EXIT_FOUND = 1;
 constexpr int SCAN_EXIT_USAGE = 2;
+constexpr int SCAN_EXIT_INCOMPLETE = 2;  // shares the usage error's number
+constexpr int SCAN_EXIT_LEFT_ON_DISK = 3;
+
+// Most threads --jobs may ask for.
+constexpr int SCAN_JOBS_MAX = 64;
 
 struct ConsoleServices {
   CheckFileFn pfnCheckFile;

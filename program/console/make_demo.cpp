@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   };
   for (const Item& item : items) {
     if (!WriteBytes(root / item.pszPath, item.bytes)) {
-      std::fprintf(stderr, "torvane-make-demo: cannot write %s\n", (root / item.pszPath).c_str());
+      std::fprintf(stderr, "torvane-make-demo: cannot write %s\n", (root / item.pszPath).string().c_str());
       return 1;
     }
   }

@@ -1,21 +1,12 @@
 // Harmless sample images for the demo folder, the tests and the benchmark:
 // minimal, well-formed 32-bit PE executables (one code section whose entry
 // point only returns), optionally carrying one of the worm's code
-// signatures where the detector looks for it.
+// signatures (CODE_SIGNATURES, the detector's own table) where the detector
+// looks for it.
 #pragma once
 
 #include <cstdint>
 #include <vector>
-
-constexpr int SAMPLE_SIGNATURE_COUNT = 11;
-
-struct SampleSignature {
-  uint32_t dwOffset;
-  uint8_t pattern[64];
-};
-
-// Signature 0..10, in the detector's order.
-const SampleSignature& GetSampleSignature(int nIndex);
 
 // The smallest image that holds signature nSignature (-1: none) shifted by
 // nShift bytes (0..15) past its offset.

@@ -56,8 +56,8 @@ TEST(CheckImagePosix, FileCutShortUnderTheView) {
     layout.cb = 0x9000;
     layout.nLfanew = row.nLfanew;
     TestImage image(layout);
-    image.PlaceSignature(0, 0);
-    if (row.bLastSignature) image.PlaceSignature(10, 0);
+    PlaceSignature(image, 0, 0);
+    if (row.bLastSignature) PlaceSignature(image, 10, 0);
     fs::path path = WriteImage(row.pszName, image);
 
     MappedFile file;

@@ -23,7 +23,7 @@ TestImage Worm(std::function<void(TestImageLayout&)> fnLayout) {
   layout.cb = WORM_SIZE;
   fnLayout(layout);
   TestImage image(layout);
-  image.PlaceSignature(0, 0);
+  PlaceSignature(image, 0, 0);
   return image;
 }
 

@@ -46,7 +46,7 @@ TEST(CodeSignatures, EachIsFoundWithinSixteenBytesOfItsOffset) {
       TestImageLayout layout;
       layout.cb = FULL_SIZE;
       TestImage image(layout);
-      image.PlaceSignature(i, row.nDelta);
+      PlaceSignature(image, i, row.nDelta);
       PeImageView view = ViewOf(image);
       EXPECT_EQ(MatchCodeSignatures(view), row.nExpected);
       const uint8_t* pFound = FindPattern64(view, image.Data() + CODE_SIGNATURES[i].dwOffset,
@@ -81,7 +81,7 @@ TEST(CodeSignatures, WindowsAreBoundedByTheFileSize) {
       TestImageLayout layout;
       layout.cb = static_cast<size_t>(int64_t{TEST_SIGNATURES[i].dwOffset} + row.nDelta + 64 + row.nExtra);
       TestImage image(layout);
-      image.PlaceSignature(i, row.nDelta, row.nBytes);
+      PlaceSignature(image, i, row.nDelta, row.nBytes);
       PeImageView view = ViewOf(image);
       EXPECT_EQ(MatchCodeSignatures(view), row.nExpected);
     }

@@ -1,10 +1,11 @@
-// Bounded little-endian reads of PE header fields. Offsets are widened to 64
-// bits before anything is added to them, so no sum can wrap; a field that
-// does not lie wholly inside the file is not read.
+// PE header fields of the detector's view, read through the bounded loads of
+// common/little_endian.h: a field that does not lie wholly inside the file
+// is not read.
 #pragma once
 
 #include <cstdint>
 
+#include "common/little_endian.h"
 #include "program/detect/pe_image_view.h"
 
 // Field offsets inside the headers.
@@ -22,7 +23,7 @@ constexpr uint32_t PE_SECTION_SIZE_OF_RAW_DATA = 16;
 constexpr uint32_t PE_SECTION_POINTER_TO_RAW_DATA = 20;
 
 inline bool IsInFile(const PeImageView& view, uint64_t qwOffset, uint64_t cb) {
-  return qwOffset <= view.cbFile && cb <= view.cbFile - qwOffset;
+  return IsInBounds(view.cbFile, qwOffset, cb);
 }
 
 // Where p lies in the file; only for pointers the checks set inside the view.
@@ -30,31 +31,22 @@ inline uint64_t FileOffsetOf(const PeImageView& view, const uint8_t* p) {
   return static_cast<uint64_t>(p - view.pBase);
 }
 
-// Unchecked loads; callers have bounded the bytes first.
-inline uint32_t LoadU16(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
-}
-
-inline uint32_t LoadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-inline bool ReadU16(const PeImageView& view, uint64_t qwOffset, uint32_t* pdwValue) {
-  if (!IsInFile(view, qwOffset, 2)) return false;
-  *pdwValue = LoadU16(view.pBase + qwOffset);
+// The bounded reads of common/little_endian.h over the view, widened to the
+// 32-bit fields the checks keep.
+inline bool Read16(const PeImageView& view, uint64_t qwOffset, uint32_t* pdwValue) {
+  uint16_t wValue = 0;
+  if (!Read16(view.pBase, view.cbFile, qwOffset, &wValue)) return false;
+  *pdwValue = wValue;
   return true;
 }
 
-inline bool ReadU32(const PeImageView& view, uint64_t qwOffset, uint32_t* pdwValue) {
-  if (!IsInFile(view, qwOffset, 4)) return false;
-  *pdwValue = LoadU32(view.pBase + qwOffset);
-  return true;
+inline bool Read32(const PeImageView& view, uint64_t qwOffset, uint32_t* pdwValue) {
+  return Read32(view.pBase, view.cbFile, qwOffset, pdwValue);
 }
 
 // A field of the NT headers; pNtHeaders must be set.
 inline bool ReadNtU32(const PeImageView& view, uint32_t dwField, uint32_t* pdwValue) {
-  return ReadU32(view, FileOffsetOf(view, view.pNtHeaders) + dwField, pdwValue);
+  return Read32(view, FileOffsetOf(view, view.pNtHeaders) + dwField, pdwValue);
 }
 
 struct SectionHeader {
@@ -70,9 +62,9 @@ inline bool ReadSectionHeader(const PeImageView& view, uint32_t i, SectionHeader
   uint64_t qwOffset = FileOffsetOf(view, view.pFirstSection) + uint64_t{i} * PE_SECTION_HEADER_SIZE;
   if (!IsInFile(view, qwOffset, PE_SECTION_HEADER_SIZE)) return false;
   const uint8_t* p = view.pBase + qwOffset;
-  pHeader->dwVirtualSize = LoadU32(p + PE_SECTION_VIRTUAL_SIZE);
-  pHeader->dwVirtualAddress = LoadU32(p + PE_SECTION_VIRTUAL_ADDRESS);
-  pHeader->dwSizeOfRawData = LoadU32(p + PE_SECTION_SIZE_OF_RAW_DATA);
-  pHeader->dwPointerToRawData = LoadU32(p + PE_SECTION_POINTER_TO_RAW_DATA);
+  pHeader->dwVirtualSize = Load32(p + PE_SECTION_VIRTUAL_SIZE);
+  pHeader->dwVirtualAddress = Load32(p + PE_SECTION_VIRTUAL_ADDRESS);
+  pHeader->dwSizeOfRawData = Load32(p + PE_SECTION_SIZE_OF_RAW_DATA);
+  pHeader->dwPointerToRawData = Load32(p + PE_SECTION_POINTER_TO_RAW_DATA);
   return true;
 }

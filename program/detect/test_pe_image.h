@@ -1,12 +1,13 @@
-// Small PE images for the detector's tests, fuzz seeds and benchmarks, built
-// field by field. Writes that fall past the end of the image are dropped, so
-// a header can be cut short by the image's size.
+// The detector's test images: the shared PE image builder
+// (tests/pe/test_pe_image.h) with the worm's code signatures placed in them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tests/pe/test_pe_image.h"
 
 // The worm's code signatures as written down from its analysis, file offset
 // in decimal and the 64 bytes in hex; kept apart from the detector's own
@@ -50,90 +51,19 @@ inline std::vector<uint8_t> HexBytes(const char* pszHex) {
   return bytes;
 }
 
-struct TestSection {
-  uint32_t dwVirtualSize;
-  uint32_t dwVirtualAddress;
-  uint32_t dwSizeOfRawData;
-  uint32_t dwPointerToRawData;
-};
-
-// The default is a valid image whose entry point 0x1010 lies in its one
-// section (RVA 0x1000, raw offset 0x200), 0x10 bytes past the header area,
-// so the section walks answer rather than the header-area tests.
-struct TestImageLayout {
-  size_t cb = 0x2000;
-  int32_t nLfanew = 0x40;
-  uint16_t wMagic = 0x5A4D;
-  uint32_t dwPeSignature = 0x00004550;
-  uint16_t wOptionalSize = 0x60;
-  uint32_t dwEntry = 0x1010;
-  uint32_t dwSectionAlignment = 0x1000;
-  std::vector<TestSection> sections = {{0x1000, 0x1000, 0x1000, 0x200}};
-  int nSectionsField = -1;  // NumberOfSections; -1: the number of sections above
-
-  uint64_t SectionTableOffset() const {
-    return static_cast<uint64_t>(static_cast<uint32_t>(nLfanew)) + 24 + wOptionalSize;
-  }
-};
-
-class TestImage {
- public:
-  explicit TestImage(const TestImageLayout& layout) : m_bytes(layout.cb, 0) {
-    Put16(0, layout.wMagic);
-    Put32(0x3C, static_cast<uint32_t>(layout.nLfanew));
-    uint64_t nt = static_cast<uint32_t>(layout.nLfanew);
-    Put32(nt, layout.dwPeSignature);
-    Put16(nt + 4, 0x14C);  // i386
-    Put16(nt + 6, layout.nSectionsField >= 0 ? static_cast<uint32_t>(layout.nSectionsField)
-                                             : static_cast<uint32_t>(layout.sections.size()));
-    Put16(nt + 20, layout.wOptionalSize);
-    Put16(nt + 24, 0x10B);  // PE32 optional header
-    Put32(nt + 40, layout.dwEntry);
-    Put32(nt + 56, layout.dwSectionAlignment);
-    Put32(nt + 60, 0x200);  // file alignment
-    uint64_t table = layout.SectionTableOffset();
-    for (const TestSection& section : layout.sections) {
-      Put32(table + 8, section.dwVirtualSize);
-      Put32(table + 12, section.dwVirtualAddress);
-      Put32(table + 16, section.dwSizeOfRawData);
-      Put32(table + 20, section.dwPointerToRawData);
-      table += 40;
-    }
-  }
-
-  void Put8(uint64_t off, uint32_t v) {
-    if (off < m_bytes.size()) m_bytes[off] = static_cast<uint8_t>(v);
-  }
-  void Put16(uint64_t off, uint32_t v) {
-    Put8(off, v);
-    Put8(off + 1, v >> 8);
-  }
-  void Put32(uint64_t off, uint32_t v) {
-    Put16(off, v);
-    Put16(off + 2, v >> 16);
-  }
-  // Signature i of TEST_SIGNATURES at its offset plus nDelta; the first
-  // nBytes bytes only when given.
-  void PlaceSignature(size_t i, uint32_t nDelta, size_t nBytes = 64) {
-    std::vector<uint8_t> pattern = HexBytes(TEST_SIGNATURES[i].pszHex);
-    for (size_t k = 0; k < nBytes && k < pattern.size(); ++k) {
-      Put8(uint64_t{TEST_SIGNATURES[i].dwOffset} + nDelta + k, pattern[k]);
-    }
-  }
-
-  const std::vector<uint8_t>& Bytes() const { return m_bytes; }
-  const uint8_t* Data() const { return m_bytes.data(); }
-  size_t Size() const { return m_bytes.size(); }
-
- private:
-  std::vector<uint8_t> m_bytes;
-};
+// Signature i of TEST_SIGNATURES at its offset plus nDelta; the first
+// nBytes bytes only when given.
+inline void PlaceSignature(TestImage& image, size_t i, uint32_t nDelta, size_t nBytes = 64) {
+  std::vector<uint8_t> pattern = HexBytes(TEST_SIGNATURES[i].pszHex);
+  if (nBytes < pattern.size()) pattern.resize(nBytes);
+  image.PutBytes(uint64_t{TEST_SIGNATURES[i].dwOffset} + nDelta, pattern.data(), pattern.size());
+}
 
 // A valid image of cb bytes holding signature i at its offset.
 inline TestImage WormImage(size_t cb, size_t i) {
   TestImageLayout layout;
   layout.cb = cb;
   TestImage image(layout);
-  image.PlaceSignature(i, 0);
+  PlaceSignature(image, i, 0);
   return image;
 }

@@ -79,7 +79,8 @@ bool ReportWalkedFile(CScanSession& session, const String16& strName, const Stri
     });
     if (!bReported) return false;
   }
-  return session.ApplyOnDialog([&] { host.UpdateCounters(); });
+  session.RefreshCounters();  // shown with the next call into the dialog
+  return !session.IsStopped();
 }
 
 bool TestWalkedFile(CScanSession& session, const String16& strName, const String16& strFull) {
@@ -87,12 +88,9 @@ bool TestWalkedFile(CScanSession& session, const String16& strName, const String
   return ReportWalkedFile(session, strName, strFull, session.CheckFile(strFull.c_str()));
 }
 
-void ScanPath(CScanSession& session, String16 strPath) {
-  CTestAtOnce step;
-  ScanPath(session, std::move(strPath), step);
-}
+namespace {
 
-void ScanPath(CScanSession& session, String16 strPath, CWalkFileStep& step) {
+void WalkPath(CScanSession& session, const String16& strPath, CWalkFileStep& step) {
   // A failed attribute read has every bit set, so a missing or empty path
   // is listed as a folder (and an empty one lists the root folder).
   String16 strPattern = (GetPathAttributes(strPath.c_str()) & ATTRIBUTE_DIRECTORY) != 0
@@ -102,19 +100,30 @@ void ScanPath(CScanSession& session, String16 strPath, CWalkFileStep& step) {
   CDirListing listing;
   if (!listing.Open(strPattern.c_str())) return;
 
-  CScanHost& host = session.Host();
   while (listing.Next()) {
     if (!session.AtBoundary()) return;
     String16 strFull = listing.FullPath();
-    if (!session.ApplyOnDialog([&] { host.SetCurrentItemText(strFull.c_str()); })) return;
+    if (!session.ShowItem(strFull)) return;
 
     if (listing.IsDirectory()) {
       if (listing.IsDots()) continue;
-      if (!session.ApplyOnDialog([&] { host.UpdateCounters(); })) return;
-      ScanPath(session, strFull, step);
+      session.RefreshCounters();
+      WalkPath(session, strFull, step);
       continue;
     }
     if (IsSkippedFile(strFull)) continue;
     if (!step.TestFile(session, listing.Name(), strFull)) return;
   }
+}
+
+}  // namespace
+
+void ScanPath(CScanSession& session, String16 strPath) {
+  CTestAtOnce step;
+  ScanPath(session, std::move(strPath), step);
+}
+
+void ScanPath(CScanSession& session, String16 strPath, CWalkFileStep& step) {
+  WalkPath(session, strPath, step);
+  session.ShowOwedCounters();  // the last refresh is not left for a later call
 }

@@ -232,6 +232,76 @@ TEST_F(WalkFixture, ReportsEveryEntryAndEachDetectionAsLogLineRowCounters) {
   EXPECT_EQ(std::filesystem::file_size(m_tree.Root() / "top.exe"), BuildSampleImage(10).size());
 }
 
+// A host that marks where each call into the dialog's thread begins.
+class CHandOffHost : public CRecordingHost {
+ public:
+  using CRecordingHost::CRecordingHost;
+  void CallOnDialogThread(void (*pfnWork)(void*), void* pContext) override {
+    Record("call");
+    pfnWork(pContext);
+  }
+};
+
+// Each entry costs the scan thread one call into the dialog: its line, with
+// the counters refresh the file before it left owed; a detection adds one
+// call for its log line and row; the walk's last refresh is paid at its end.
+TEST_F(WalkFixture, EachEntryIsOneCallIntoTheDialogWithTheCountersOwed) {
+  for (int i = 0; i < 5; ++i) m_tree.Clean("c" + std::to_string(i) + ".exe");
+  m_tree.Worm("w.exe");
+  m_tree.Clean("sub/s.exe");
+  CHandOffHost host(m_state);
+  CScanSession session(m_state, host, m_state.control.BeginScan(), CheckFile);
+  ScanPath(session, m_tree.Path());
+  auto calls = host.Calls();
+
+  // Split into calls; each one as its lines.
+  std::vector<std::vector<std::string>> handOffs;
+  for (const std::string& call : calls) {
+    if (call == "call") {
+      handOffs.emplace_back();
+    } else {
+      ASSERT_FALSE(handOffs.empty()) << call << " outside a call";
+      handOffs.back().push_back(call);
+    }
+  }
+  int nItems = 0, nRows = 0, nCounters = 0, nAlone = 0;
+  std::string strLastCounters;
+  for (size_t i = 0; i < handOffs.size(); ++i) {
+    const auto& lines = handOffs[i];
+    SCOPED_TRACE("call " + std::to_string(i));
+    ASSERT_FALSE(lines.empty());
+    bool bLast = i + 1 == handOffs.size();
+    const std::string& kind = lines.back();
+    if (kind.rfind("item ", 0) == 0) {
+      ++nItems;
+      ASSERT_LE(lines.size(), 2u);
+      if (lines.size() == 2) {
+        EXPECT_EQ(lines[0].rfind("counters ", 0), 0u);
+      }
+    } else if (kind.rfind("row ", 0) == 0) {
+      ++nRows;
+      EXPECT_EQ(lines.size(), 1u);
+    } else {
+      ++nAlone;
+      EXPECT_TRUE(bLast) << kind;  // only the walk's end pays a refresh alone
+      EXPECT_EQ(lines.size(), 1u);
+    }
+    for (const auto& line : lines) {
+      if (line.rfind("counters ", 0) != 0) continue;
+      ++nCounters;
+      strLastCounters = line;
+    }
+  }
+  // ".", "..", six files and a folder at the top; ".", ".." and one file inside.
+  EXPECT_EQ(nItems, 12);
+  EXPECT_EQ(nRows, 1);
+  EXPECT_EQ(handOffs.size(), static_cast<size_t>(nItems + nRows + nAlone));
+  // Every tested file and every folder entered got its refresh, the last
+  // one before the walk returned.
+  EXPECT_EQ(nCounters, 8);
+  EXPECT_EQ(strLastCounters, "counters 扫描7个文件.发现1个病毒.删除0个病毒");
+}
+
 TEST_F(WalkFixture, SingleFilePathTestsThatFileOnce) {
   m_tree.Worm("one.exe");
   auto calls = Walk(m_tree.Path("one.exe"));

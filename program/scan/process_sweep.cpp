@@ -39,8 +39,13 @@ void SweepProcesses(CScanSession& session, ProcessSource& source) {
     String16 strFileName = ImageFileName(strImage);
     String16 strListName = MakeProcessListName(strImage);
 
-    if (!session.Apply([&] { state.nFilesScanned.fetch_add(1); })) return;
-    if (!session.ApplyOnDialog([&] { host.SetCurrentItemText(strImage.c_str()); })) return;
+    // Counted, then shown, in one call with the refresh the process before
+    // left owed (which therefore still shows the count before this one).
+    bool bShown = session.ApplyOnDialog([&] {
+      state.nFilesScanned.fetch_add(1);
+      host.SetCurrentItemText(strImage.c_str());
+    });
+    if (!bShown) return;
     bool bRunning = session.Apply([&] {
       state.strItemName = strListName;
       state.strItemPath = strImage;
@@ -60,6 +65,7 @@ void SweepProcesses(CScanSession& session, ProcessSource& source) {
       });
       if (!bReported) return;
     }
-    if (!session.ApplyOnDialog([&] { host.UpdateCounters(); })) return;
+    session.RefreshCounters();
   }
+  session.ShowOwedCounters();
 }

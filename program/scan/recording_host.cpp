@@ -32,13 +32,7 @@ int CRecordingHost::AddDetectionRow(const Char16* pszName, const Char16* pszPath
   return m_nRows++;
 }
 
-void CRecordingHost::SetButtonText(int nId, const Char16* pszText) {
-  Record("button " + std::to_string(nId) + " " + Utf8(pszText));
-}
-
-void CRecordingHost::EnableButton(int nId, BOOL bEnable) {
-  Record("enable " + std::to_string(nId) + " " + std::to_string(bEnable));
-}
+void CRecordingHost::RestoreScanButtons() { Record("buttons restored"); }
 
 void CRecordingHost::ShowSummaryBox(const Char16* pszText, const Char16* pszCaption) {
   Record("summary " + Utf8(pszText) + " | " + Utf8(pszCaption));

@@ -16,7 +16,7 @@ class CRecordingHost : public CScanHost {
   virtual ~CRecordingHost() = default;
 
   // Lines such as "status 扫描完成", "counters 扫描1个文件.发现0个病毒.删除0个病毒",
-  // "item /tmp/x", "row a.exe | /tmp/a.exe", "button 1003 text", "enable 1009 0",
+  // "item /tmp/x", "row a.exe | /tmp/a.exe", "buttons restored",
   // "summary <text> | <caption>"; UTF-8.
   std::vector<std::string> Calls() const;
 
@@ -24,8 +24,7 @@ class CRecordingHost : public CScanHost {
   void UpdateCounters() override;
   void SetCurrentItemText(const Char16* pszText) override;
   int AddDetectionRow(const Char16* pszName, const Char16* pszPath) override;
-  void SetButtonText(int nId, const Char16* pszText) override;
-  void EnableButton(int nId, BOOL bEnable) override;
+  void RestoreScanButtons() override;
   void ShowSummaryBox(const Char16* pszText, const Char16* pszCaption) override;
   void CallOnDialogThread(void (*pfnWork)(void*), void* pContext) override;
 

@@ -17,19 +17,32 @@
 // stops, so a stop never waits for a call it has to handle itself.
 //
 // Pause holds the scan thread at its next item boundary on a condition
-// variable, without using the processor; stop wakes it.
+// variable, without using the processor; stop wakes it. The pause flag is
+// not held here: it is ScanState's bPaused, which the dialog reads. It is
+// written only here, under the lock, so a resume cannot slip in between a
+// waiting thread's test of the flag and its wait.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
+#include "platform/bool32.h"
+
 class CScanControl {
  public:
+  // bPaused: the flag this object sets and clears; it outlives the object.
+  explicit CScanControl(std::atomic<BOOL>& bPaused) : m_bPaused(bPaused) {}
+  CScanControl(const CScanControl&) = delete;
+  CScanControl& operator=(const CScanControl&) = delete;
+
   // Retires any current scan, clears the pause and answers the new ticket.
   uint32_t BeginScan();
-  // Retires the current ticket (if any) and releases a paused thread.
+  // Retires the current ticket (if any), clears the pause and releases a
+  // paused thread.
   void RequestStop();
+  // Sets, or clears and releases, the pause.
   void RequestPause();
   void RequestResume();
 
@@ -38,6 +51,11 @@ class CScanControl {
   // The scan thread's item boundary: waits while the scan is paused, then
   // answers true, or false as soon as the scan has been stopped.
   bool WaitAtBoundary(uint32_t nTicket);
+
+  // The same, except that with bMayHold false a paused scan is not held but
+  // answered BOUNDARY_HOLD, so the thread can finish something first.
+  enum BoundaryAnswer { BOUNDARY_GO, BOUNDARY_STOP, BOUNDARY_HOLD };
+  BoundaryAnswer PassBoundary(uint32_t nTicket, bool bMayHold);
 
   // Runs fn() under the lock when nTicket is current; answers whether it ran.
   template <class Fn>
@@ -66,5 +84,5 @@ class CScanControl {
   std::condition_variable m_cvWake;
   uint32_t m_nTicket = 0;      // the running scan's ticket, 0 when none
   uint32_t m_nLastTicket = 0;  // last ticket handed out (never 0 again)
-  bool m_bPaused = false;
+  std::atomic<BOOL>& m_bPaused;
 };

@@ -6,7 +6,8 @@
 #include <thread>
 
 TEST(ScanControl, StopRetiresTheTicketAndNewScansGetFreshOnes) {
-  CScanControl control;
+  std::atomic<BOOL> bPaused{FALSE};
+  CScanControl control(bPaused);
   EXPECT_FALSE(control.IsCurrent(0));
   uint32_t nFirst = control.BeginScan();
   EXPECT_TRUE(control.IsCurrent(nFirst));
@@ -24,7 +25,8 @@ TEST(ScanControl, StopRetiresTheTicketAndNewScansGetFreshOnes) {
 }
 
 TEST(ScanControl, PausedThreadWaitsUntilResumedOrStopped) {
-  CScanControl control;
+  std::atomic<BOOL> bPaused{FALSE};
+  CScanControl control(bPaused);
   uint32_t nTicket = control.BeginScan();
   control.RequestPause();
   std::atomic<int> nState{0};  // 0 waiting, 1 went on, 2 told to stop
@@ -43,4 +45,32 @@ TEST(ScanControl, PausedThreadWaitsUntilResumedOrStopped) {
   control.RequestStop();
   stopped.join();
   EXPECT_EQ(nState.load(), 2);
+}
+
+// The pause the dialog reads is the one the scan thread obeys: every request
+// leaves the flag as the thread at its boundary sees it.
+TEST(ScanControl, ThePauseFlagFollowsEveryRequest) {
+  std::atomic<BOOL> bPaused{FALSE};
+  CScanControl control(bPaused);
+  uint32_t nTicket = control.BeginScan();
+  struct Step {
+    const char* pszName;
+    void (CScanControl::*pfnRequest)();
+    BOOL bPausedAfter;
+  };
+  const Step steps[] = {
+      {"pause", &CScanControl::RequestPause, TRUE},
+      {"resume", &CScanControl::RequestResume, FALSE},
+      {"pause again", &CScanControl::RequestPause, TRUE},
+      {"stop", &CScanControl::RequestStop, FALSE},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.pszName);
+    (control.*step.pfnRequest)();
+    EXPECT_EQ(bPaused.load(), step.bPausedAfter);
+  }
+  control.RequestPause();  // no scan runs: the next one still begins unpaused
+  EXPECT_EQ(bPaused.load(), TRUE);
+  EXPECT_NE(control.BeginScan(), nTicket);
+  EXPECT_EQ(bPaused.load(), FALSE);
 }

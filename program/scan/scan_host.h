@@ -30,10 +30,6 @@
 // Room of the dialog's path buffer, in UTF-16 characters with the NUL.
 constexpr int SCAN_PATH_CHARS = 1300;
 
-// Controls the scan thread changes at a scan's end (dialog template 102).
-constexpr int IDC_SCAN_START = 1003;  // start/stop button
-constexpr int IDC_SCAN_PAUSE = 1009;  // pause/continue button
-
 class CScanHost {
  public:
   // What the next scan walks (written by drop and browse on the dialog's
@@ -43,20 +39,21 @@ class CScanHost {
   Char16 m_szScanPath[SCAN_PATH_CHARS] = {};
 
   // The four reporting calls. Texts are copied during the call.
-  // Status line (control 1010) shows the text.
+  // The status line shows the text.
   virtual void SetStatusText(const Char16* pszText) = 0;
-  // Counters line (control 1011) shows FormatCountersText() of ScanState.
+  // The counters line shows FormatCountersText() of ScanState.
   virtual void UpdateCounters() = 0;
-  // Current-item line (control 1006) shows the text.
+  // The current-item line shows the text.
   virtual void SetCurrentItemText(const Char16* pszText) = 0;
-  // Appends a row (display name, "Trojan.Morvex.Gen", full path) to the
+  // Appends a row (display name, WORM_NAME, full path) to the
   // results list; answers the new row's index.
   virtual int AddDetectionRow(const Char16* pszName, const Char16* pszPath) = 0;
 
-  // End of a scan: button captions and states, and the summary box (owned
-  // by the dialog, one OK button, no icon; returns when it is closed).
-  virtual void SetButtonText(int nId, const Char16* pszText) = 0;
-  virtual void EnableButton(int nId, BOOL bEnable) = 0;
+  // End of a scan that finished by itself: the start/stop button offers
+  // start again and the pause button is disabled, its caption left as it
+  // is (the dialog owns both buttons and their captions); then the summary
+  // box (owned by the dialog, one OK button, no icon; returns when closed).
+  virtual void RestoreScanButtons() = 0;
   virtual void ShowSummaryBox(const Char16* pszText, const Char16* pszCaption) = 0;
 
   // Runs pfnWork(pContext) on the dialog's thread and returns when it has

@@ -24,6 +24,8 @@ String16 FormatLogFileName(const DateTime& utc) {
   return Widen(sz);
 }
 
+String16 FormatRemovalText(const String16& strPath) { return u"删除病毒文件 " + strPath; }
+
 String16 FormatLogLine(const DateTime& local, const Char16* pszText) {
   char sz[64];
   std::snprintf(sz, sizeof sz, "%04d_%02d_%02d_%02d_%02d_%02d ", local.nYear, local.nMonth,

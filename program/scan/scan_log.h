@@ -43,6 +43,9 @@ class CScanLog {
 
 // "AntiVirusLog_YYYY_MM_DD_hh_mm_ss.txt"
 String16 FormatLogFileName(const DateTime& utc);
+// The log text of a file removed into the recycle bin: "删除病毒文件", one
+// space, the path.
+String16 FormatRemovalText(const String16& strPath);
 // "YYYY_MM_DD_hh_mm_ss <text>\r\n"
 String16 FormatLogLine(const DateTime& local, const Char16* pszText);
 

@@ -2,6 +2,16 @@
 // reports to, its ticket, and the file check it calls. The walk and the
 // sweep make every change through here, so a stop cuts them off whole
 // (scan_control.h).
+//
+// One call into the dialog per entry. Each call into the dialog's thread
+// costs a thread switch there and back, so the sweep and the walk show an
+// entry and the counters refresh owed by the entry before in the same call
+// (ShowItem): the counters line reads the same at every moment the scan
+// can be seen to stand (while it checks a file, holds paused, or ends), as
+// if each refresh had been a call of its own right after its file. The
+// refresh is owed only until the next call into the dialog of any kind,
+// which pays it first, so calls still reach the dialog in the order the
+// scan made them.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +31,9 @@ class CScanSession {
   CScanHost& Host() { return m_host; }
   uint32_t Ticket() const { return m_nTicket; }
 
-  // Item boundary: waits while paused; false once the scan is stopped.
-  bool AtBoundary() { return m_state.control.WaitAtBoundary(m_nTicket); }
+  // Item boundary: waits while paused (having shown the counters owed, so
+  // a held scan shows what it has done); false once the scan is stopped.
+  bool AtBoundary();
   bool IsStopped() const { return !m_state.control.IsCurrent(m_nTicket); }
 
   // Runs fn() on this thread under the scan's lock, unless stopped.
@@ -32,7 +43,8 @@ class CScanSession {
   }
 
   // Runs fn() on the dialog's thread under the scan's lock, unless stopped;
-  // returns when it has run or was dropped.
+  // returns when it has run or was dropped. An owed counters refresh runs
+  // first, in the same call.
   template <class Fn>
   bool ApplyOnDialog(Fn&& fn) {
     return OnDialog(fn, false);
@@ -44,6 +56,15 @@ class CScanSession {
   bool FinishOnDialog(Fn&& fn) {
     return OnDialog(fn, true);
   }
+
+  // The current-item line shows strItem (SetCurrentItemText), after the
+  // counters refresh owed, if any: one call into the dialog.
+  bool ShowItem(const String16& strItem);
+  // The counters line is to show the counters now (UpdateCounters): owed
+  // until the next call into the dialog or a held boundary.
+  void RefreshCounters() { m_bCountersOwed = true; }
+  // Pays an owed refresh with a call of its own; false once stopped.
+  bool ShowOwedCounters() { return !m_bCountersOwed || ApplyOnDialog([] {}); }
 
   // Test and count: the file check on pszPath; on a detection nVirusFound
   // grows by one and the answer is 1, otherwise 0. A detection that arrives
@@ -63,18 +84,25 @@ class CScanSession {
     if (IsStopped()) return false;  // spare the dialog a call that would do nothing
     struct Work {
       CScanControl* pControl;
+      CScanHost* pHost;
       uint32_t nTicket;
       Fn* pFn;
+      bool bCounters;
       bool bFinish;
       bool bRan;
-    } work{&m_state.control, m_nTicket, &fn, bFinish, false};
+    } work{&m_state.control, &m_host, m_nTicket, &fn, m_bCountersOwed, bFinish, false};
     m_host.CallOnDialogThread(
         [](void* pContext) {
           auto* pWork = static_cast<Work*>(pContext);
-          pWork->bRan = pWork->bFinish ? pWork->pControl->ApplyAndFinish(pWork->nTicket, *pWork->pFn)
-                                       : pWork->pControl->Apply(pWork->nTicket, *pWork->pFn);
+          auto all = [pWork] {
+            if (pWork->bCounters) pWork->pHost->UpdateCounters();
+            (*pWork->pFn)();
+          };
+          pWork->bRan = pWork->bFinish ? pWork->pControl->ApplyAndFinish(pWork->nTicket, all)
+                                       : pWork->pControl->Apply(pWork->nTicket, all);
         },
         &work);
+    if (work.bRan) m_bCountersOwed = false;
     return work.bRan;
   }
 
@@ -82,4 +110,5 @@ class CScanSession {
   CScanHost& m_host;
   uint32_t m_nTicket;
   CheckFileFn m_pfnCheckFile;
+  bool m_bCountersOwed = false;  // scan thread only
 };

@@ -22,3 +22,12 @@ String16 FormatCountersText(const ScanState& state) {
   str += u"个病毒";
   return str;
 }
+
+String16 FormatSummaryText(int32_t nFilesScanned, int32_t nVirusFound) {
+  String16 str = u"完成！共扫描文件";
+  AppendNumber(str, nFilesScanned);
+  str += u"个，发现病毒";
+  AppendNumber(str, nVirusFound);
+  str += u"个。";
+  return str;
+}

@@ -20,7 +20,7 @@ class CScanHost;
 
 struct ScanState {
   std::atomic<BOOL> bIdle{TRUE};      // no scan runs
-  std::atomic<BOOL> bPaused{FALSE};   // the running scan is paused
+  std::atomic<BOOL> bPaused{FALSE};   // the running scan is paused; written by control only
   ThreadHandle hThread = nullptr;     // current or last scan thread (dialog's thread only)
   uint32_t dwThreadId = 0;
   CScanHost* pDlg = nullptr;          // the dialog the scan reports to
@@ -30,7 +30,7 @@ struct ScanState {
   String16 strItemName;               // list name of the item under test
   String16 strItemPath;               // its full path
   CScanLog hLog;                      // the run's scan log (scan_log.h)
-  CScanControl control;               // pause, stop and the scan's ticket
+  CScanControl control{bPaused};      // pause, stop and the scan's ticket
 };
 
 // The program's record.
@@ -39,3 +39,6 @@ extern ScanState g_scanState;
 // "扫描%d个文件.发现%d个病毒.删除%d个病毒" filled with the three counters:
 // the text UpdateCounters shows.
 String16 FormatCountersText(const ScanState& state);
+
+// "完成！共扫描文件%d个，发现病毒%d个。": the text of the summary box.
+String16 FormatSummaryText(int32_t nFilesScanned, int32_t nVirusFound);

@@ -1,7 +1,7 @@
 #include "program/scan/scan_thread.h"
 
 #include <memory>
-#include <string>
+#include <utility>
 
 #include "platform/drive_type.h"
 #include "platform/thread.h"
@@ -27,25 +27,12 @@ String16 CopyScanPath(const CScanHost& host) {
   return String16(host.m_szScanPath, n);
 }
 
-void AppendNumber(String16& str, int32_t n) {
-  for (char c : std::to_string(n)) str += static_cast<Char16>(c);
-}
-
 void ShowSummary(void* pContext) {
   auto* pWork = static_cast<std::pair<CScanHost*, const String16*>*>(pContext);
   pWork->first->ShowSummaryBox(pWork->second->c_str(), u"扫描完成");
 }
 
 }  // namespace
-
-String16 FormatSummaryText(int32_t nFilesScanned, int32_t nVirusFound) {
-  String16 str = u"完成！共扫描文件";
-  AppendNumber(str, nFilesScanned);
-  str += u"个，发现病毒";
-  AppendNumber(str, nVirusFound);
-  str += u"个。";
-  return str;
-}
 
 BOOL StartScanThread(ScanState& state, CScanHost* pDlg, const ScanServices& services) {
   state.pDlg = pDlg;
@@ -57,8 +44,7 @@ BOOL StartScanThread(ScanState& state, CScanHost* pDlg, const ScanServices& serv
   }
   // A new ticket retires whatever scan came before, even one whose thread
   // is still on its way out.
-  uint32_t nTicket = state.control.BeginScan();
-  state.bPaused = FALSE;
+  uint32_t nTicket = state.control.BeginScan();  // and clears bPaused
   auto pArgs = std::make_unique<ScanThreadArgs>(ScanThreadArgs{&state, pDlg, nTicket, services});
   uint32_t dwThreadId = 0;
   ThreadHandle hThread = StartThread(ScanThreadProc, pArgs.get(), &dwThreadId);
@@ -116,8 +102,7 @@ uint32_t ScanThreadProc(void* pParam) {
   String16 strSummary;
   bRunning = session.FinishOnDialog([&] {
     state.bIdle = TRUE;
-    host.SetButtonText(IDC_SCAN_START, u"　开　始　");
-    host.EnableButton(IDC_SCAN_PAUSE, FALSE);
+    host.RestoreScanButtons();
     host.SetStatusText(u"扫描完成");
     strSummary = FormatSummaryText(state.nFilesScanned.load(), state.nVirusFound.load());
   });
@@ -127,17 +112,8 @@ uint32_t ScanThreadProc(void* pParam) {
   return 0;
 }
 
-void PauseScanThread(ScanState& state) {
-  state.bPaused = TRUE;
-  state.control.RequestPause();
-}
+void PauseScanThread(ScanState& state) { state.control.RequestPause(); }
 
-void ResumeScanThread(ScanState& state) {
-  state.bPaused = FALSE;
-  state.control.RequestResume();
-}
+void ResumeScanThread(ScanState& state) { state.control.RequestResume(); }
 
-void StopScanThread(ScanState& state) {
-  state.bPaused = FALSE;
-  state.control.RequestStop();
-}
+void StopScanThread(ScanState& state) { state.control.RequestStop(); }

@@ -42,6 +42,3 @@ uint32_t ScanThreadProc(void* pParam);
 void PauseScanThread(ScanState& state = g_scanState);
 void ResumeScanThread(ScanState& state = g_scanState);
 void StopScanThread(ScanState& state = g_scanState);
-
-// Text of the summary box and its caption.
-String16 FormatSummaryText(int32_t nFilesScanned, int32_t nVirusFound);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -184,9 +185,9 @@ TEST_F(ScanThreadFixture, SweepsThenWalksTheDroppedPathThenEnds) {
   EXPECT_EQ(calls[1], "row w.exe(病毒进程) | " + worm);
   EXPECT_EQ(calls[2], "counters 扫描1个文件.发现1个病毒.删除0个病毒");
   // The walk's detection of the same file counts again; the end closes it.
-  std::vector<std::string> tail(calls.end() - 4, calls.end());
+  std::vector<std::string> tail(calls.end() - 3, calls.end());
   EXPECT_EQ(tail, (std::vector<std::string>{
-                      "button 1003 　开　始　", "enable 1009 0", "status 扫描完成",
+                      "buttons restored", "status 扫描完成",
                       "summary 完成！共扫描文件3个，发现病毒2个。 | 扫描完成"}));
   EXPECT_EQ(m_state.bIdle.load(), TRUE);
   // The dropped path was used and cleared; the browsed one waits.
@@ -237,6 +238,13 @@ TEST_F(ScanThreadFixture, PauseHoldsTheThreadThenStopEndsIt) {
   size_t nCalls = m_host.CallCount();
   m_host.PumpUntil([] { return false; }, 200ms);
   EXPECT_EQ(m_host.CallCount(), nCalls);
+  // The held scan shows the counts of everything it has done.
+  auto calls = m_host.Calls();
+  auto it = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& call) {
+    return call.rfind("counters ", 0) == 0;
+  });
+  ASSERT_NE(it, calls.rend());
+  EXPECT_EQ(*it, "counters " + String16ToUtf8(FormatCountersText(m_state)));
   EXPECT_FALSE(WaitForThread(m_state.hThread, 0));
   StopScanThread(m_state);
   EXPECT_EQ(m_state.bPaused.load(), FALSE);

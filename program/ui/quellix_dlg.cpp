@@ -10,6 +10,7 @@
 #include "program/scan/scan_log.h"
 #include "program/scan/scan_state.h"
 #include "program/scan/scan_thread.h"
+#include "program/ui/paced_text.h"
 
 BEGIN_MESSAGE_MAP(CQuellixDlg, CDialog)
   ON_WM_PAINT()
@@ -76,6 +77,9 @@ void CQuellixDlg::InitControls() {
   CWnd btnPause = GetDlgItem(IDC_BTN_PAUSE);
   btnPause.EnableWindow(FALSE);
   btnPause.SetWindowText(L"　暂　停　");
+
+  PaceTextRepaints(GetDlgItem(IDC_STATIC_ITEM).m_hWnd);
+  PaceTextRepaints(GetDlgItem(IDC_STATIC_COUNTERS).m_hWnd);
 
   m_listResult.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
   m_listResult.InsertColumn(0, L"　 文　件　名　", LVCFMT_LEFT, 110);

@@ -29,8 +29,7 @@ class CQuellixDlg : public CDialog, public CScanHost {
   void UpdateCounters() override;
   void SetCurrentItemText(const Char16* pszText) override;
   int AddDetectionRow(const Char16* pszName, const Char16* pszPath) override;
-  void SetButtonText(int nId, const Char16* pszText) override;
-  void EnableButton(int nId, BOOL bEnable) override;
+  void RestoreScanButtons() override;
   void ShowSummaryBox(const Char16* pszText, const Char16* pszCaption) override;
   void CallOnDialogThread(void (*pfnWork)(void* pContext), void* pContext) override;
 
@@ -64,9 +63,12 @@ class CQuellixDlg : public CDialog, public CScanHost {
   // Results list.
   void OnBnClickedDelete();
   void OnBnClickedSelectAll();
+  // During a long removal: paints and answers, then holds the list again.
+  void ShowRemovalProgress();
 
   LRESULT OnScanCall(WPARAM wParam, LPARAM lParam);
 
  private:
   DWORD m_dwDialogThreadId = 0;
+  BOOL m_bRemoving = FALSE;  // the removal command runs
 };

@@ -11,9 +11,11 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,12 +26,18 @@
 #include <vector>
 
 #include "program/scan/scan_state.h"
+#include "program/ui/dialog_run.h"
 #include "program/ui/quellix_dlg.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using dialog_run::Clock;
+using dialog_run::PathsOf;
+using dialog_run::Row;
+using dialog_run::StartsWith;
+using dialog_run::WaitFor;
+using dialog_run::WindowText;
 
 const std::wstring U3000 = L"\u3000";
 const std::wstring START = U3000 + L"开" + U3000 + L"始" + U3000;
@@ -37,38 +45,11 @@ const std::wstring STOP = U3000 + L"停" + U3000 + L"止" + U3000;
 const std::wstring PAUSE = U3000 + L"暂" + U3000 + L"停" + U3000;
 const std::wstring CONTINUE = U3000 + L"继" + U3000 + L"续" + U3000;
 const std::wstring PROMPT = L"请 单 击 \u201C开 始\u201D 启 动 扫 描";
-const std::wstring DIALOG_TITLE = L"\"Sablemar\"勒索者病毒专杀工具";
 
 void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::wstring WindowText(HWND hWnd) {
-  wchar_t sz[4096] = {};
-  ::GetWindowTextW(hWnd, sz, 4096);
-  return sz;
-}
-
-std::wstring ClassOf(HWND hWnd) {
-  wchar_t sz[256] = {};
-  ::GetClassNameW(hWnd, sz, 256);
-  return sz;
-}
-
-// Polls until pred holds or nMs have passed; answers pred's last value.
-bool WaitFor(const std::function<bool()>& pred, int nMs = 20000) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(nMs);
-  while (!pred()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-bool StartsWith(const std::wstring& str, const std::wstring& strPrefix) {
-  return str.compare(0, strPrefix.size(), strPrefix) == 0;
 }
 
 // The trees the dialog scans, under the temporary folder.
@@ -102,124 +83,12 @@ class TreesEnvironment : public ::testing::Environment {
   }
 };
 
-struct Row {
-  std::wstring strName, strVirus, strPath;
-  UINT nCheck;
-};
-
-// One run of the main dialog on its own thread, as the program runs it.
-class DialogRun {
+// The dialog on its own thread (dialog_run.h), with the checks the tests
+// make of it.
+class DialogRun : public dialog_run::DialogRun {
  public:
-  DialogRun() {
-    // Whatever an earlier dialog left behind: the program has only one.
-    g_scanState.bIdle = TRUE;
-    g_scanState.bPaused = FALSE;
-    m_thread = std::thread([this] {
-      m_dwThreadId = ::GetCurrentThreadId();
-      CQuellixDlg dlg;
-      m_pDlg = &dlg;
-      m_nResult = dlg.DoModal();
-      m_bEnded = true;
-    });
-    WaitFor([this] { return (m_hDlg = FindOwnWindow(nullptr, DIALOG_TITLE)) != nullptr; }, 10000);
-  }
-  ~DialogRun() {
-    if (!m_bEnded) {
-      if (HWND hBox = SummaryBox()) ::PostMessageW(hBox, WM_COMMAND, IDOK, 0);
-      ::PostMessageW(m_hDlg, WM_CLOSE, 0, 0);
-    }
-    m_thread.join();
-  }
-
-  HWND Dlg() const { return m_hDlg; }
-  bool Ended() const { return m_bEnded; }
-  HWND Item(int nId) const { return ::GetDlgItem(m_hDlg, nId); }
-  std::wstring Text(int nId) const { return WindowText(Item(nId)); }
-  bool Enabled(int nId) const { return ::IsWindowEnabled(Item(nId)) != FALSE; }
-
   // A click on an enabled button, handled when this returns.
-  void Click(int nId) const {
-    ASSERT_TRUE(Enabled(nId)) << "button " << nId << " is disabled";
-    ::SendMessageW(m_hDlg, WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED), reinterpret_cast<LPARAM>(Item(nId)));
-  }
-
-  // Files dropped from the shell: a DROPFILES block with wide names.
-  void Drop(const std::vector<fs::path>& paths) const {
-    std::wstring strList;
-    for (const fs::path& path : paths) strList += path.wstring() + L'\0';
-    strList += L'\0';
-    size_t cb = sizeof(DROPFILES) + strList.size() * sizeof(wchar_t);
-    HGLOBAL hDrop = ::GlobalAlloc(GHND, cb);
-    auto* pDrop = static_cast<DROPFILES*>(::GlobalLock(hDrop));
-    pDrop->pFiles = sizeof(DROPFILES);
-    pDrop->fWide = TRUE;
-    memcpy(reinterpret_cast<char*>(pDrop) + sizeof(DROPFILES), strList.data(), strList.size() * sizeof(wchar_t));
-    ::GlobalUnlock(hDrop);
-    ::SendMessageW(m_hDlg, WM_DROPFILES, reinterpret_cast<WPARAM>(hDrop), 0);
-  }
-
-  std::vector<Row> Rows() const {
-    HWND hList = Item(IDC_LIST_RESULT);
-    std::vector<Row> rows;
-    int nCount = static_cast<int>(::SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < nCount; ++i) {
-      Row row;
-      std::wstring* texts[] = {&row.strName, &row.strVirus, &row.strPath};
-      for (int nSub = 0; nSub < 3; ++nSub) {
-        wchar_t sz[2048] = {};
-        LVITEMW item{};
-        item.iSubItem = nSub;
-        item.pszText = sz;
-        item.cchTextMax = 2048;
-        ::SendMessageW(hList, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
-        *texts[nSub] = sz;
-      }
-      row.nCheck = static_cast<UINT>(::SendMessageW(hList, LVM_GETITEMSTATE, i, LVIS_STATEIMAGEMASK)) >> 12;
-      rows.push_back(row);
-    }
-    return rows;
-  }
-  void SetCheck(int nRow, bool bChecked) const {
-    LVITEMW item{};
-    item.stateMask = LVIS_STATEIMAGEMASK;
-    item.state = INDEXTOSTATEIMAGEMASK(bChecked ? 2 : 1);
-    ::SendMessageW(Item(IDC_LIST_RESULT), LVM_SETITEMSTATE, nRow, reinterpret_cast<LPARAM>(&item));
-  }
-
-  // A top-level window of the dialog's thread with this title, other than
-  // the dialog (null owner: any).
-  HWND FindOwnWindow(HWND hOwner, const std::wstring& strTitle) const {
-    struct Search {
-      HWND hOwner;
-      HWND hExclude;
-      const std::wstring* pTitle;
-      HWND hFound;
-    } search{hOwner, m_hDlg, &strTitle, nullptr};
-    if (m_dwThreadId == 0) return nullptr;
-    ::EnumThreadWindows(
-        m_dwThreadId,
-        [](HWND hWnd, LPARAM lParam) -> BOOL {
-          auto* p = reinterpret_cast<Search*>(lParam);
-          if (hWnd == p->hExclude || !::IsWindowVisible(hWnd) || ClassOf(hWnd) != L"#32770") return TRUE;
-          if (p->hOwner != nullptr && ::GetWindow(hWnd, GW_OWNER) != p->hOwner) return TRUE;
-          if (!p->pTitle->empty() && WindowText(hWnd) != *p->pTitle) return TRUE;
-          p->hFound = hWnd;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.hFound;
-  }
-  HWND SummaryBox() const { return FindOwnWindow(m_hDlg, L"扫描完成"); }
-
-  // Waits for the end-of-scan box, answers its text and closes it.
-  std::wstring TakeSummary() const {
-    HWND hBox = nullptr;
-    if (!WaitFor([&] { return (hBox = SummaryBox()) != nullptr; })) return L"(no summary box)";
-    std::wstring strText = WindowText(::GetDlgItem(hBox, 0xFFFF));
-    ::PostMessageW(hBox, WM_COMMAND, IDOK, 0);
-    WaitFor([&] { return !::IsWindow(hBox); });
-    return strText;
-  }
+  void Click(int nId) const { ASSERT_TRUE(dialog_run::DialogRun::Click(nId)) << "button " << nId << " is disabled"; }
 
   // Everything the dialog shows, for comparing before and after.
   std::wstring Snapshot() const {
@@ -252,16 +121,6 @@ class DialogRun {
   }
   // The walk has reached the tree (the sweep comes first).
   bool WalkIsIn(const fs::path& tree) const { return StartsWith(Text(IDC_STATIC_ITEM), tree.wstring() + L"\\"); }
-
- private:
-  std::thread m_thread;
-  std::atomic<DWORD> m_dwThreadId{0};
-  HWND m_hDlg = nullptr;
-  std::atomic<bool> m_bEnded{false};
-  INT_PTR m_nResult = 0;
-
- public:
-  std::atomic<CQuellixDlg*> m_pDlg{nullptr};
 };
 
 // "扫描N个文件.发现V个病毒.删除D个病毒" as its three numbers.
@@ -272,12 +131,6 @@ bool ParseCounters(const std::wstring& str, int& nFiles, int& nViruses, int& nDe
   nViruses = std::stoi(m[2].str());
   nDeleted = std::stoi(m[3].str());
   return true;
-}
-
-std::set<std::wstring> PathsOf(const std::vector<Row>& rows) {
-  std::set<std::wstring> paths;
-  for (const Row& row : rows) paths.insert(row.strPath);
-  return paths;
 }
 
 // Runs a drop scan of a copy of the small tree to its end and closes the
@@ -411,6 +264,105 @@ TEST(Dialog, DeleteRemovesCheckedFilesAndCountsOnlyWhatWasRemoved) {
   EXPECT_FALSE(fs::exists(rows[2].strPath));
   ASSERT_TRUE(ParseCounters(dlg.Text(IDC_STATIC_COUNTERS), nFiles, nViruses, nDeleted));
   EXPECT_EQ(nDeleted, 2);
+}
+
+// The removal lines of the program's logs (its folder holds them), as
+// bytes in the ANSI code page.
+std::vector<std::string> RemovalLogLines() {
+  wchar_t szExe[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, szExe, MAX_PATH);
+  char szPrefix[64] = {};
+  ::WideCharToMultiByte(CP_ACP, 0, L"删除病毒文件 ", -1, szPrefix, sizeof(szPrefix), nullptr, nullptr);
+  std::vector<std::string> lines;
+  for (const auto& entry : fs::directory_iterator(fs::path(szExe).parent_path())) {
+    if (entry.path().filename().wstring().rfind(L"AntiVirusLog_", 0) != 0) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string strLine;
+    while (std::getline(in, strLine)) {
+      size_t n = strLine.find(szPrefix);
+      if (n != std::string::npos) lines.push_back(strLine.substr(n + strlen(szPrefix)));
+    }
+  }
+  for (std::string& strLine : lines) {
+    if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+  }
+  return lines;
+}
+
+// Many rows at once, some of whose files cannot be removed (held open
+// without delete sharing) or are gone already: the dialog goes on painting
+// and answering while rows go, and afterwards rows, count and log lines
+// say exactly what was removed.
+TEST(Dialog, RemovingManyRowsAnswersMeanwhileAndCountsOnlyWhatWasRemoved) {
+  const int nFiles = 300;
+  fs::path folder = g_pTrees->root / "many";
+  fs::create_directories(folder);
+  for (int i = 0; i < nFiles; ++i) {
+    fs::copy_file(g_pTrees->small / "a_worm.exe", folder / ("w" + std::to_string(1000 + i) + ".exe"),
+                  fs::copy_options::overwrite_existing);
+  }
+  DialogRun dlg;
+  dlg.Drop({folder});
+  dlg.TakeSummary(120000);
+  std::vector<Row> rows = dlg.Rows();
+  ASSERT_EQ(rows.size(), static_cast<size_t>(nFiles));
+
+  std::set<std::wstring> held, gone, removed;
+  std::vector<HANDLE> handles;
+  for (int i = 0; i < nFiles; ++i) {
+    const std::wstring& strPath = rows[static_cast<size_t>(i)].strPath;
+    if (i % 7 == 3) {
+      HANDLE h = ::CreateFileW(strPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE);
+      handles.push_back(h);
+      held.insert(strPath);
+    } else if (i % 11 == 5) {
+      fs::remove(strPath);
+      gone.insert(strPath);
+    } else {
+      removed.insert(strPath);
+    }
+  }
+  dlg.Click(IDC_BTN_SELECTALL);
+
+  // Posted, as the mouse reaches the dialog; meanwhile the list is asked
+  // for its rows, which only a dialog that answers during the removal can
+  // tell before it ends.
+  dlg.PostClick(IDC_BTN_DELETE);
+  std::set<int> seen;
+  ASSERT_TRUE(WaitFor([&] {
+    int n = dlg.RowCount();
+    seen.insert(n);
+    return n == static_cast<int>(held.size());
+  }, 120000));
+  auto midway = std::count_if(seen.begin(), seen.end(),
+                              [&](int n) { return n > static_cast<int>(held.size()) && n < nFiles; });
+  EXPECT_GT(midway, 0) << "no answer while rows went";
+
+  std::vector<Row> left = dlg.Rows();
+  EXPECT_EQ(PathsOf(left), held);
+  for (const Row& row : left) EXPECT_EQ(row.nCheck, 2u);
+  for (const std::wstring& strPath : held) EXPECT_TRUE(fs::exists(strPath));
+  for (const std::wstring& strPath : removed) EXPECT_FALSE(fs::exists(strPath));
+  int nScanned = 0, nViruses = 0, nDeleted = 0;
+  ASSERT_TRUE(ParseCounters(dlg.Text(IDC_STATIC_COUNTERS), nScanned, nViruses, nDeleted));
+  EXPECT_EQ(nDeleted, static_cast<int>(removed.size()));
+  EXPECT_EQ(nViruses, nFiles);
+
+  // The log is shared for writing only while it is open.
+  g_scanState.hLog.Close();
+  std::string strFolder = folder.string();
+  std::vector<std::string> logged;
+  for (const std::string& strLine : RemovalLogLines()) {
+    if (strLine.rfind(strFolder, 0) == 0) logged.push_back(strLine);
+  }
+  std::sort(logged.begin(), logged.end());
+  std::vector<std::string> expected;
+  for (const std::wstring& strPath : removed) expected.push_back(std::string(strPath.begin(), strPath.end()));
+  EXPECT_EQ(logged, expected);  // each removed file once, nothing else
+
+  for (HANDLE h : handles) ::CloseHandle(h);
+  fs::remove_all(folder);
 }
 
 TEST(Dialog, StartThenImmediateStopShowsTheFiguresReachedAndNothingMoreArrives) {
@@ -565,46 +517,10 @@ TEST(Dialog, BrowsedFolderShowsWithTrailingBackslashAndIsScannedOnce) {
   fs::remove(worm);
 }
 
-// The scan rate through the dialog, for bench/ui_scan_rate.sh (not a test:
-// it asserts only that the scan ran to its end).
-TEST(Dialog, DISABLED_ScanRate) {
-  const char* pszTree = getenv("TV_UI_BENCH_TREE");
-  ASSERT_NE(pszTree, nullptr);
-  DialogRun dlg;
-  auto start = Clock::now();
-  dlg.Drop({fs::path(pszTree)});
-  HWND hBox = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (hBox = dlg.SummaryBox()) != nullptr; }, 600000));
-  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::wstring strSummary = WindowText(::GetDlgItem(hBox, 0xFFFF));
-  std::wsmatch m;
-  ASSERT_TRUE(std::regex_match(strSummary, m, std::wregex(L"完成！共扫描文件(\\d+)个，发现病毒(\\d+)个。")));
-  int nFiles = std::stoi(m[1].str());
-  printf("dialog: %d files in %.3f s = %.0f files/s (%d detections)\n", nFiles, seconds, nFiles / seconds,
-         std::stoi(m[2].str()));
-  ::PostMessageW(hBox, WM_COMMAND, IDOK, 0);
-}
-
-// The bare cost of one call into the dialog's thread from another thread,
-// for bench/ui_scan_rate.sh.
-TEST(Dialog, DISABLED_RoundTrip) {
-  DialogRun dlg;
-  const int nCalls = 2000;
-  int nRan = 0;
-  auto start = Clock::now();
-  for (int i = 0; i < nCalls; ++i) {
-    dlg.m_pDlg.load()->CallOnDialogThread([](void* p) { ++*static_cast<int*>(p); }, &nRan);
-  }
-  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  ASSERT_EQ(nRan, nCalls);
-  printf("round trip: %.1f us per call\n", seconds * 1e6 / nCalls);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  INITCOMMONCONTROLSEX initCtrls{sizeof(initCtrls), ICC_WIN95_CLASSES};
-  ::InitCommonControlsEx(&initCtrls);
+  dialog_run::InitDialogControls();
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new TreesEnvironment);
   return RUN_ALL_TESTS();

@@ -4,11 +4,15 @@
 #include "platform/recycle.h"
 #include "program/scan/scan_log.h"
 #include "program/scan/scan_state.h"
+#include "program/scan/worm_name.h"
 #include "program/ui/quellix_dlg.h"
 
 namespace {
 
 constexpr UINT STATE_IMAGE_CLEAR = 1;
+// A long removal shows the dialog as it stands this often.
+constexpr DWORD REMOVAL_SHOW_MS = 100;
+constexpr int REMOVAL_PUMP_MAX = 200;
 constexpr UINT STATE_IMAGE_CHECKED = 2;
 
 UINT CheckStateOf(const CListCtrl& list, int nItem) {
@@ -34,14 +38,15 @@ void CQuellixDlg::SetCurrentItemText(const Char16* pszText) { SetDlgItemText(IDC
 int CQuellixDlg::AddDetectionRow(const Char16* pszName, const Char16* pszPath) {
   int nItem = m_listResult.GetItemCount();
   m_listResult.InsertItem(nItem, AsWide(pszName));
-  m_listResult.SetItemText(nItem, 1, L"Trojan.Morvex.Gen");
+  m_listResult.SetItemText(nItem, 1, AsWide(WORM_NAME));
   m_listResult.SetItemText(nItem, 2, AsWide(pszPath));
   return nItem;
 }
 
-void CQuellixDlg::SetButtonText(int nId, const Char16* pszText) { SetDlgItemText(nId, AsWide(pszText)); }
-
-void CQuellixDlg::EnableButton(int nId, BOOL bEnable) { GetDlgItem(nId).EnableWindow(bEnable); }
+void CQuellixDlg::RestoreScanButtons() {
+  m_btnStart.SetWindowText(L"　开　始　");
+  GetDlgItem(IDC_BTN_PAUSE).EnableWindow(FALSE);
+}
 
 void CQuellixDlg::ShowSummaryBox(const Char16* pszText, const Char16* pszCaption) {
   ::MessageBoxW(m_hWnd, AsWide(pszText), AsWide(pszCaption), MB_OK);
@@ -75,9 +80,23 @@ void CQuellixDlg::OnBnClickedSelectAll() {
 }
 
 void CQuellixDlg::OnBnClickedDelete() {
+  // The waits below handle messages: a click that reaches this command
+  // again meanwhile does nothing.
+  if (m_bRemoving) return;
+  m_bRemoving = TRUE;
+  // Wine's list view repaints at once on every change, which made a long
+  // removal cost some 80 ms a row with no message answered. So the list
+  // holds its painting while rows go, and at a pace the dialog is shown as
+  // it stands and the thread answers what other threads sent meanwhile.
+  m_listResult.SendMessage(WM_SETREDRAW, FALSE);
+  DWORD dwShown = ::GetTickCount();
   // The count is read afresh at every step: rows the scan adds meanwhile
   // are covered (they arrive unchecked).
   for (int i = 0; i < m_listResult.GetItemCount(); ++i) {
+    if (::GetTickCount() - dwShown >= REMOVAL_SHOW_MS) {
+      ShowRemovalProgress();
+      dwShown = ::GetTickCount();
+    }
     if (CheckStateOf(m_listResult, i) != STATE_IMAGE_CHECKED) continue;
     CString strPath = m_listResult.GetItemText(i, 2);
     int nResult = RecyclePath(AsChar16(strPath.GetString()), nullptr);
@@ -93,4 +112,25 @@ void CQuellixDlg::OnBnClickedDelete() {
       m_listResult.DeleteItem(i--);  // nothing left to remove: the row goes, uncounted
     }
   }
+  m_listResult.SendMessage(WM_SETREDRAW, TRUE);
+  ::InvalidateRect(m_listResult.m_hWnd, nullptr, TRUE);
+  m_bRemoving = FALSE;
+}
+
+void CQuellixDlg::ShowRemovalProgress() {
+  m_listResult.SendMessage(WM_SETREDRAW, TRUE);
+  ::InvalidateRect(m_listResult.m_hWnd, nullptr, TRUE);
+  // Paints, timers (the paced text lines) and messages sent by other
+  // threads; no input and no other posted message, so no handler runs
+  // inside this one. Bounded, should a window never validate itself.
+  MSG msg;
+  for (int n = 0; n < REMOVAL_PUMP_MAX; ++n) {
+    if (::PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE) ||
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT | PM_QS_SENDMESSAGE)) {
+      ::DispatchMessageW(&msg);
+    } else {
+      break;
+    }
+  }
+  m_listResult.SendMessage(WM_SETREDRAW, FALSE);
 }

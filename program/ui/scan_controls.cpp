@@ -76,7 +76,7 @@ void CQuellixDlg::StopScan() {
   CWnd btnPause = GetDlgItem(IDC_BTN_PAUSE);
   btnPause.EnableWindow(FALSE);
   btnPause.SetWindowText(L"　暂　停　");
-  g_scanState.bPaused = FALSE;
+  // bPaused is FALSE again: the stop request cleared it.
   SetStatusText(u"扫描停止");
   UpdateCounters();
   // The counters line keeps the stopped scan's figures until its next refresh.

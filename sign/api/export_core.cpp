@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "sign/api/result_codes.h"
+#include "sign/result_codes.h"
 #include "sign/api/sign.h"
 
 namespace {

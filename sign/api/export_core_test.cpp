@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sign/api/result_codes.h"
+#include "sign/result_codes.h"
 #include "sign/api/sign.h"
 
 namespace {

@@ -1,21 +1,10 @@
 // Win32 only: the library's entry handler and its two exports.
-#include "platform/ansi_text.h"
 #include "platform/read_guard.h"
 #include "platform/win32_api.h"
+#include "sign/api/dll_routes.h"
 #include "sign/api/export_core.h"
 #include "sign/api/sign.h"
-#include "sign/api/trust_binding.h"
-#include "sign/verify/own_route.h"
-#include "sign/verify/system_trust.h"
-
-namespace {
-
-constexpr SignRoutes kRoutes = {
-    EnsureTrustBinding,      AnsiToUtf16,       Utf16ToAnsi,
-    VerifyEmbeddedSignature, CheckCatalogRoute, VerifyWithSystemTrust,
-};
-
-}  // namespace
+#include "sign/verify/trust_binding.h"
 
 // Nothing is bound at load. At unload the binding is released and no read
 // guard's fault handler may stay behind (it would point into freed code),
@@ -34,7 +23,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID pReserved) {
 extern "C" int32_t SIGN_CALL CheckFileSign_Com(const char* pszPath, char* pszSigner,
                                                uint32_t* pStatus) {
   try {
-    return CheckFileSignCom(kRoutes, pszPath, pszSigner, pStatus);
+    return CheckFileSignCom(SignDllRoutes(), pszPath, pszSigner, pStatus);
   } catch (...) {
     return 0;
   }
@@ -43,7 +32,7 @@ extern "C" int32_t SIGN_CALL CheckFileSign_Com(const char* pszPath, char* pszSig
 extern "C" int32_t SIGN_CALL CheckFileSign_Own(const char* pszPath, char* pszSigner,
                                                uint32_t* pStatus) {
   try {
-    return CheckFileSignOwn(kRoutes, pszPath, pszSigner, pStatus);
+    return CheckFileSignOwn(SignDllRoutes(), pszPath, pszSigner, pStatus);
   } catch (...) {
     return 0;
   }

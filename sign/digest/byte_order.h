@@ -5,14 +5,11 @@
 
 #include <cstdint>
 
+#include "common/little_endian.h"  // Load32, the little-endian load MD5 uses
+
 inline uint32_t Rotl32(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 inline uint32_t Rotr32(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 inline uint64_t Rotr64(uint64_t x, int n) { return (x >> n) | (x << (64 - n)); }
-
-inline uint32_t LoadLe32(const uint8_t* pb) {
-  return uint32_t(pb[0]) | (uint32_t(pb[1]) << 8) | (uint32_t(pb[2]) << 16) |
-         (uint32_t(pb[3]) << 24);
-}
 
 inline void StoreLe32(uint8_t* pb, uint32_t dw) {
   pb[0] = uint8_t(dw);

@@ -23,7 +23,7 @@ void TransformBlocks(uint32_t dwState[4], const uint8_t* pb, size_t nBlocks) {
   uint32_t a = dwState[0], b = dwState[1], c = dwState[2], d = dwState[3];
   for (; nBlocks != 0; --nBlocks, pb += 64) {
     uint32_t x[16];
-    for (int i = 0; i < 16; ++i) x[i] = LoadLe32(pb + 4 * i);
+    for (int i = 0; i < 16; ++i) x[i] = Load32(pb + 4 * i);
     const uint32_t aa = a, bb = b, cc = c, dd = d;
 
     MD5_STEP_F(a, b, c, d, x[0], 7, 0xd76aa478);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sign/digest/byte_order.h"
+#include "sign/digest/sha256_rounds.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ constexpr uint32_t K256[64] = {
 
 }  // namespace
 
-void Sha256Context::Transform(uint32_t dwState[8], const uint8_t* pbBlocks, size_t nBlocks) {
+void Sha256TransformPortable(uint32_t dwState[8], const uint8_t* pbBlocks, size_t nBlocks) {
   uint32_t a = dwState[0], b = dwState[1], c = dwState[2], d = dwState[3];
   uint32_t e = dwState[4], f = dwState[5], g = dwState[6], h = dwState[7];
   for (; nBlocks != 0; --nBlocks, pbBlocks += SHA256_BLOCK_SIZE) {
@@ -78,6 +79,15 @@ void Sha256Context::Transform(uint32_t dwState[8], const uint8_t* pbBlocks, size
     f = dwState[5] += f;
     g = dwState[6] += g;
     h = dwState[7] += h;
+  }
+}
+
+void Sha256Context::Transform(uint32_t dwState[8], const uint8_t* pbBlocks, size_t nBlocks) {
+  static const bool s_bShaInstructions = Sha256HasShaInstructions();
+  if (s_bShaInstructions) {
+    Sha256TransformShaInstructions(dwState, pbBlocks, nBlocks);
+  } else {
+    Sha256TransformPortable(dwState, pbBlocks, nBlocks);
   }
 }
 

@@ -24,7 +24,8 @@ struct Sha256Context {
   // context to zero bytes.
   void Final(uint8_t pbDigest[SHA256_DIGEST_SIZE]);
 
-  // The compression function over nBlocks consecutive 64-byte blocks.
+  // The compression function over nBlocks consecutive 64-byte blocks: with
+  // the processor's SHA instructions where it has them (sha256_rounds.h).
   static void Transform(uint32_t dwState[8], const uint8_t* pbBlocks, size_t nBlocks);
 
   // SHA-256 of the bytes in one call.

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "sign/digest/digest_test_util.h"
 #include "sign/digest/sha256.h"
+#include "sign/digest/sha256_rounds.h"
 #include "sign/digest/sha512.h"
 
 namespace {
@@ -216,5 +218,28 @@ INSTANTIATE_TEST_SUITE_P(Table, Sha2, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Sha2Row>& row) {
                            return std::string(row.param.pszName);
                          });
+
+// The processor's SHA instructions and the portable rounds take any state
+// and blocks to the same state: random ones, one to nine blocks at a time,
+// from aligned and unaligned addresses. (The tests above run whichever
+// Transform picks; this one holds the other against it.)
+TEST(Sha256Rounds, ShaInstructionsMatchPortableRounds) {
+  if (!Sha256HasShaInstructions()) GTEST_SKIP() << "this processor has no SHA instructions";
+  std::mt19937 rng(7);
+  for (int nRun = 0; nRun < 300; ++nRun) {
+    uint32_t portable[8];
+    for (uint32_t& dw : portable) dw = uint32_t(rng());
+    uint32_t sha[8];
+    std::memcpy(sha, portable, sizeof sha);
+    const size_t nBlocks = 1 + nRun % 9;
+    const size_t nOffset = nRun % 4;
+    std::vector<uint8_t> buffer(64 * nBlocks + nOffset);
+    for (uint8_t& b : buffer) b = uint8_t(rng());
+    Sha256TransformPortable(portable, buffer.data() + nOffset, nBlocks);
+    Sha256TransformShaInstructions(sha, buffer.data() + nOffset, nBlocks);
+    ASSERT_EQ(std::memcmp(portable, sha, sizeof sha), 0)
+        << "run " << nRun << ", " << nBlocks << " blocks at offset " << nOffset;
+  }
+}
 
 }  // namespace

@@ -1,19 +1,14 @@
 #include "sign/pkcs7/certificate.h"
 
+#include "sign/pkcs7/der_time.h"
 #include "sign/pkcs7/object_ids.h"
 
 namespace {
 
-constexpr uint8_t TAG_INTEGER = 0x02;
-constexpr uint8_t TAG_BIT_STRING = 0x03;
-constexpr uint8_t TAG_OCTET_STRING = 0x04;
-constexpr uint8_t TAG_OID = 0x06;
-constexpr uint8_t TAG_SEQUENCE = 0x30;
-constexpr uint8_t TAG_SET = 0x31;
-constexpr uint8_t TAG_VERSION = 0xA0;     // [0] EXPLICIT
-constexpr uint8_t TAG_EXTENSIONS = 0xA3;  // [3] EXPLICIT
-constexpr uint8_t TAG_KEY_ID = 0x80;      // [0] IMPLICIT
-constexpr uint8_t TAG_CERT_SERIAL = 0x82; // [2] IMPLICIT
+constexpr uint8_t TAG_VERSION = DER_TAG_CONTEXT_0;
+constexpr uint8_t TAG_EXTENSIONS = DER_TAG_CONTEXT_3;
+constexpr uint8_t TAG_KEY_ID = DER_TAG_IMPLICIT_0;
+constexpr uint8_t TAG_CERT_SERIAL = DER_TAG_IMPLICIT_2;
 
 uint32_t SpanLength(const uint8_t* pbFrom, const uint8_t* pbTo) {
   // Elements are at most 4 + 0xFFFFFF bytes long, so this always fits.
@@ -25,7 +20,7 @@ bool ReadAuthorityKeyId(const DerElement& value, const uint8_t* pbEnd,
                         CertificateRecord* pRecord) {
   DerCursor cursor(value.pbContent, pbEnd);
   DerElement sequence;
-  if (!cursor.Enter(TAG_SEQUENCE, &sequence)) return false;
+  if (!cursor.Enter(DER_TAG_SEQUENCE, &sequence)) return false;
   // A later extension replaces what an earlier one gave, both fields.
   pRecord->pbAuthorityKeyId = nullptr;
   pRecord->cbAuthorityKeyId = 0;
@@ -45,7 +40,60 @@ bool ReadAuthorityKeyId(const DerElement& value, const uint8_t* pbEnd,
   return true;
 }
 
+// The extended key usage extension's list of purposes, past an optional
+// critical flag. Never fails the certificate: one that does not read is
+// kept as present with no purpose.
+void ReadExtKeyUsage(DerCursor field, const uint8_t* pbOid, const uint8_t* pbEnd,
+                     CertificateRecord* pRecord) {
+  pRecord->pbExtKeyUsage = pbOid;
+  pRecord->cbExtKeyUsage = 0;
+  uint8_t bTag = 0;
+  if (field.PeekTag(&bTag) && bTag == DER_TAG_BOOLEAN && !field.Skip(DER_TAG_BOOLEAN)) return;
+  DerElement value, list;
+  if (!field.Skip(DER_TAG_OCTET_STRING, &value)) return;
+  DerCursor inner(value.pbContent, pbEnd);
+  if (!inner.Enter(DER_TAG_SEQUENCE, &list) || list.pbNext > value.pbNext) return;
+  pRecord->pbExtKeyUsage = list.pbContent;
+  pRecord->cbExtKeyUsage = list.cbContent;
+}
+
+// notBefore and notAfter of the validity SEQUENCE; bValidity stays false
+// when they do not read. Never fails the certificate.
+void ReadValidity(const DerElement& validity, const uint8_t* pbEnd, CertificateRecord* pRecord) {
+  DerCursor cursor(validity.pbContent, pbEnd);
+  DerElement notBefore, notAfter;
+  if (!cursor.ReadAny(&notBefore) || !cursor.ReadAny(&notAfter)) return;
+  if (!ReadDerTime(notBefore, &pRecord->nNotBefore) || !ReadDerTime(notAfter, &pRecord->nNotAfter))
+    return;
+  pRecord->bValidity = true;
+}
+
+void AppendUtf8(std::string* pstr, uint32_t dwUnit) {
+  if (dwUnit < 0x80) {
+    pstr->push_back(static_cast<char>(dwUnit));
+  } else if (dwUnit < 0x800) {
+    pstr->push_back(static_cast<char>(0xC0 | (dwUnit >> 6)));
+    pstr->push_back(static_cast<char>(0x80 | (dwUnit & 0x3F)));
+  } else {
+    pstr->push_back(static_cast<char>(0xE0 | (dwUnit >> 12)));
+    pstr->push_back(static_cast<char>(0x80 | ((dwUnit >> 6) & 0x3F)));
+    pstr->push_back(static_cast<char>(0x80 | (dwUnit & 0x3F)));
+  }
+}
+
 }  // namespace
+
+std::string SubjectCommonNameText(const CertificateRecord& record) {
+  std::string str;
+  if (record.pbSubjectCN == nullptr) return str;
+  if (record.dwSubjectCNTag == 0x1E) {  // BMPString: big-endian UTF-16 units
+    for (uint32_t i = 0; i + 1 < record.cbSubjectCN; i += 2)
+      AppendUtf8(&str, (uint32_t{record.pbSubjectCN[i]} << 8) | record.pbSubjectCN[i + 1]);
+    return str;
+  }
+  str.assign(reinterpret_cast<const char*>(record.pbSubjectCN), record.cbSubjectCN);
+  return str;
+}
 
 bool FindCommonName(const uint8_t* pbName, uint32_t cbName, const uint8_t* pbEnd,
                     const uint8_t** ppbCN, uint32_t* pcbCN, uint32_t* pdwTag) {
@@ -60,11 +108,11 @@ bool FindCommonName(const uint8_t* pbName, uint32_t cbName, const uint8_t* pbEnd
   DerCursor cursor(pbName, pbEnd);
   while (cursor.Before(pbNameEnd)) {
     DerElement rdn;
-    if (!cursor.Skip(TAG_SET, &rdn)) return false;
+    if (!cursor.Skip(DER_TAG_SET, &rdn)) return false;
     // Only the first attribute of each RDN is looked at.
     DerCursor attribute(rdn.pbContent, pbEnd);
     DerElement oid;
-    if (!attribute.Enter(TAG_SEQUENCE) || !attribute.Skip(TAG_OID, &oid)) return false;
+    if (!attribute.Enter(DER_TAG_SEQUENCE) || !attribute.Skip(DER_TAG_OID, &oid)) return false;
     if (IsObjectId(oid, OID_COMMON_NAME)) {
       DerElement value;
       if (!attribute.ReadAny(&value)) return false;
@@ -81,27 +129,28 @@ bool ReadKeyIdentifiers(const DerElement& extensions, const uint8_t* pbEnd,
                         CertificateRecord* pRecord) {
   DerCursor cursor(extensions.pbContent, pbEnd);
   DerElement list;
-  if (!cursor.Enter(TAG_SEQUENCE, &list)) return false;
+  if (!cursor.Enter(DER_TAG_SEQUENCE, &list)) return false;
   while (cursor.Before(list.pbNext)) {
     DerElement extension;
-    if (!cursor.Skip(TAG_SEQUENCE, &extension)) return false;
+    if (!cursor.Skip(DER_TAG_SEQUENCE, &extension)) return false;
     DerCursor field(extension.pbContent, pbEnd);
     DerElement oid;
-    if (!field.Skip(TAG_OID, &oid)) return false;
+    if (!field.Skip(DER_TAG_OID, &oid)) return false;
     const bool bAuthority =
         IsObjectId(oid, OID_AUTHORITY_KEY_ID) || IsObjectId(oid, OID_AUTHORITY_KEY_ID_OLD);
     const bool bSubject = IsObjectId(oid, OID_SUBJECT_KEY_ID);
+    if (IsObjectId(oid, OID_EXT_KEY_USAGE)) ReadExtKeyUsage(field, oid.pbContent, pbEnd, pRecord);
     if (!bAuthority && !bSubject) continue;
     // The value must follow the identifier directly: a critical flag
     // between them fails the certificate.
     DerElement value;
-    if (!field.Skip(TAG_OCTET_STRING, &value)) return false;
+    if (!field.Skip(DER_TAG_OCTET_STRING, &value)) return false;
     if (bAuthority) {
       if (!ReadAuthorityKeyId(value, pbEnd, pRecord)) return false;
     } else {
       DerCursor inner(value.pbContent, pbEnd);
       DerElement keyId;
-      if (!inner.Skip(TAG_OCTET_STRING, &keyId)) return false;
+      if (!inner.Skip(DER_TAG_OCTET_STRING, &keyId)) return false;
       pRecord->pbSubjectKeyId = keyId.pbContent;
       pRecord->cbSubjectKeyId = keyId.cbContent;
     }
@@ -115,16 +164,16 @@ bool ReadRsaPublicKey(const uint8_t* pbPos, const uint8_t* pbEnd,
                       const uint8_t** ppbNext) {
   DerCursor cursor(pbPos, pbEnd);
   DerElement bits;
-  if (!cursor.Enter(TAG_SEQUENCE) || !cursor.Skip(TAG_SEQUENCE) ||
-      !cursor.Enter(TAG_BIT_STRING, &bits)) {
+  if (!cursor.Enter(DER_TAG_SEQUENCE) || !cursor.Skip(DER_TAG_SEQUENCE) ||
+      !cursor.Enter(DER_TAG_BIT_STRING, &bits)) {
     return false;
   }
   // The unused-bits count must be there and be zero; the key follows it.
   if (bits.cbContent < 1 || bits.pbContent[0] != 0) return false;
   DerCursor key(bits.pbContent + 1, pbEnd);
   DerElement modulus, exponent;
-  if (!key.Enter(TAG_SEQUENCE) || !key.Skip(TAG_INTEGER, &modulus) || modulus.cbContent < 1 ||
-      !key.Skip(TAG_INTEGER, &exponent)) {
+  if (!key.Enter(DER_TAG_SEQUENCE) || !key.Skip(DER_TAG_INTEGER, &modulus) || modulus.cbContent < 1 ||
+      !key.Skip(DER_TAG_INTEGER, &exponent)) {
     return false;
   }
   // The modulus loses its first content byte whatever it is (the sign byte
@@ -138,36 +187,39 @@ bool ReadRsaPublicKey(const uint8_t* pbPos, const uint8_t* pbEnd,
 }
 
 bool ParseCertificate(const uint8_t* pbPos, const uint8_t* pbEnd,
-                      CertificateRecord* pRecord, const uint8_t** ppbNext) {
+                      CertificateRecord* pRecord, const uint8_t** ppbNext,
+                      SignProfile nProfile) {
   *pRecord = CertificateRecord{};
   CertificateRecord record;
   DerCursor cursor(pbPos, pbEnd);
   DerElement certificate, tbs, serial, issuer, subject;
-  if (!cursor.Enter(TAG_SEQUENCE, &certificate)) return false;
+  if (!cursor.Enter(DER_TAG_SEQUENCE, &certificate)) return false;
   record.pbEncoded = pbPos;
   record.cbEncoded = SpanLength(pbPos, certificate.pbNext);
   const uint8_t* pbTbs = cursor.Pos();
-  if (!cursor.Enter(TAG_SEQUENCE, &tbs)) return false;
+  if (!cursor.Enter(DER_TAG_SEQUENCE, &tbs)) return false;
   record.pbToBeSigned = pbTbs;
   record.cbToBeSigned = SpanLength(pbTbs, tbs.pbNext);
 
   // A version 1 certificate has no version field.
   uint8_t bTag = 0;
   if (cursor.PeekTag(&bTag) && bTag == TAG_VERSION && !cursor.Skip(TAG_VERSION)) return false;
-  if (!cursor.Skip(TAG_INTEGER, &serial)) return false;
+  if (!cursor.Skip(DER_TAG_INTEGER, &serial)) return false;
   record.pbSerialNumber = serial.pbContent;
   record.cbSerialNumber = serial.cbContent;
-  if (!cursor.Skip(TAG_SEQUENCE)) return false;  // signature algorithm
+  if (!cursor.Skip(DER_TAG_SEQUENCE)) return false;  // signature algorithm
 
-  if (!cursor.Skip(TAG_SEQUENCE, &issuer)) return false;
+  if (!cursor.Skip(DER_TAG_SEQUENCE, &issuer)) return false;
   record.pbIssuerName = issuer.pbContent;
   record.cbIssuerName = issuer.cbContent;
   if (!FindCommonName(issuer.pbContent, issuer.cbContent, pbEnd, &record.pbIssuerCN,
                       &record.cbIssuerCN, &record.dwIssuerCNTag)) {
     return false;
   }
-  if (!cursor.Skip(TAG_SEQUENCE)) return false;  // validity
-  if (!cursor.Skip(TAG_SEQUENCE, &subject)) return false;
+  DerElement validity;
+  if (!cursor.Skip(DER_TAG_SEQUENCE, &validity)) return false;
+  ReadValidity(validity, pbEnd, &record);
+  if (!cursor.Skip(DER_TAG_SEQUENCE, &subject)) return false;
   if (!FindCommonName(subject.pbContent, subject.cbContent, pbEnd, &record.pbSubjectCN,
                       &record.cbSubjectCN, &record.dwSubjectCNTag)) {
     return false;
@@ -176,7 +228,18 @@ bool ParseCertificate(const uint8_t* pbPos, const uint8_t* pbEnd,
   const uint8_t* pbAfterKey = nullptr;
   if (!ReadRsaPublicKey(cursor.Pos(), pbEnd, &record.pbModulus, &record.cbModulus,
                         &record.pbExponent, &record.cbExponent, &pbAfterKey)) {
-    return false;
+    // The modern profile keeps another kind of key, to say it is not
+    // supported rather than that the signature does not read.
+    DerCursor key(cursor.Pos(), pbEnd);
+    DerElement info, algorithm;
+    if (nProfile != PROFILE_MODERN || !key.Enter(DER_TAG_SEQUENCE, &info) ||
+        !key.Enter(DER_TAG_SEQUENCE) || !key.Skip(DER_TAG_OID, &algorithm)) {
+      return false;
+    }
+    record.bRsaKey = false;
+    record.pbKeyOid = algorithm.pbContent;
+    record.cbKeyOid = algorithm.cbContent;
+    pbAfterKey = info.pbNext;
   }
   // Extensions count only right after the key; unique identifiers in
   // between hide them.
@@ -193,15 +256,14 @@ bool ParseCertificate(const uint8_t* pbPos, const uint8_t* pbEnd,
   // the certificate carries no signature and verifies under no key.
   DerCursor outer(tbs.pbNext, pbEnd);
   DerElement algorithm, oid, value;
-  if (outer.Enter(TAG_SEQUENCE, &algorithm) && outer.Skip(TAG_OID, &oid)) {
+  if (outer.Enter(DER_TAG_SEQUENCE, &algorithm) && outer.Skip(DER_TAG_OID, &oid)) {
+    record.pbSignatureOid = oid.pbContent;
+    record.cbSignatureOid = oid.cbContent;
     DerCursor signature(algorithm.pbNext, pbEnd);
-    if (signature.Skip(TAG_BIT_STRING, &value) && value.cbContent >= 1 &&
+    if (signature.Skip(DER_TAG_BIT_STRING, &value) && value.cbContent >= 1 &&
         value.pbContent[0] == 0) {
-      if (IsObjectId(oid, OID_MD5_WITH_RSA)) {
-        record.nSignatureDigest = DIGEST_MD5;
-      } else if (IsObjectId(oid, OID_SHA1_WITH_RSA)) {
-        record.nSignatureDigest = DIGEST_SHA1;
-      }
+      record.nSignatureDigest = SignatureDigestOfObjectId(oid);
+      record.nModernSignatureDigest = ModernSignatureDigestOfObjectId(oid);
       record.pbSignature = value.pbContent + 1;
       record.cbSignature = value.cbContent - 1;
     }

@@ -13,9 +13,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "sign/pkcs7/der_reader.h"
-#include "sign/pkcs7/digest_kind.h"
+#include "sign/pkcs7/sign_profile.h"
+#include "sign/digest/digest_kind.h"
 
 struct CertificateRecord {
   const uint8_t* pbModulus = nullptr;  // INTEGER content without its first byte
@@ -45,13 +47,34 @@ struct CertificateRecord {
   DigestKind nSignatureDigest = DIGEST_NONE;
   const uint8_t* pbSignature = nullptr;  // BIT STRING content after the unused-bits byte
   uint32_t cbSignature = 0;
+
+  // Read for the modern profile; the classic checks never look at these.
+  DigestKind nModernSignatureDigest = DIGEST_NONE;  // also sha256/384/512WithRSAEncryption
+  const uint8_t* pbSignatureOid = nullptr;  // the outer signature algorithm's identifier (content)
+  uint32_t cbSignatureOid = 0;
+  bool bRsaKey = true;     // false: a key of another kind (only the modern parse keeps those)
+  const uint8_t* pbKeyOid = nullptr;  // the key's algorithm identifier (content), other kinds only
+  uint32_t cbKeyOid = 0;
+  bool bValidity = false;  // notBefore and notAfter read
+  int64_t nNotBefore = 0;  // Unix seconds
+  int64_t nNotAfter = 0;
+  const uint8_t* pbExtKeyUsage = nullptr;  // content of the extended key usage SEQUENCE;
+  uint32_t cbExtKeyUsage = 0;              // null when the certificate has none
 };
 
 // Reads the certificate element at pbPos, every element lying before pbEnd.
 // On success fills *pRecord (starting from an empty record) and sets
 // *ppbNext to the first byte after the certificate.
+// The modern profile also keeps a certificate whose key is not RSA (bRsaKey
+// false, no modulus or exponent) and reads its fields the classic checks
+// ignore; the classic parse fails on such a key.
 bool ParseCertificate(const uint8_t* pbPos, const uint8_t* pbEnd,
-                      CertificateRecord* pRecord, const uint8_t** ppbNext);
+                      CertificateRecord* pRecord, const uint8_t** ppbNext,
+                      SignProfile nProfile = PROFILE_CLASSIC);
+
+// The subject common name as UTF-8 text for reports (a BMPString is
+// converted, other strings are taken as they are); "" when there is none.
+std::string SubjectCommonNameText(const CertificateRecord& record);
 
 // Walks the content of a Name (pbName, cbName) for the first relative
 // distinguished name whose first attribute is a commonName. Gives its value

@@ -168,6 +168,17 @@ const CertificateRow kCertificateRows[] = {
      false, NoCheck},
     {"md5_signed", [](CertificateParts& p) { p.outerAlgorithm = AlgorithmId(OID_MD5_WITH_RSA); },
      true, [](const CertificateRecord& r) { EXPECT_EQ(r.nSignatureDigest, DIGEST_MD5); }},
+    // The OIW identifiers name the same two algorithms.
+    {"sha1_signed_under_the_oiw_identifier",
+     [](CertificateParts& p) { p.outerAlgorithm = AlgorithmId(OID_SHA1_WITH_RSA_OIW); }, true,
+     [](const CertificateRecord& r) { EXPECT_EQ(r.nSignatureDigest, DIGEST_SHA1); }},
+    {"md5_signed_under_the_oiw_identifier",
+     [](CertificateParts& p) { p.outerAlgorithm = AlgorithmId(OID_MD5_WITH_RSA_OIW); }, true,
+     [](const CertificateRecord& r) { EXPECT_EQ(r.nSignatureDigest, DIGEST_MD5); }},
+    // The bare OIW SHA-1 digest identifier is no signature algorithm.
+    {"sha1_digest_identifier_is_no_signature_algorithm",
+     [](CertificateParts& p) { p.outerAlgorithm = AlgorithmId(OID_SHA1); }, true,
+     [](const CertificateRecord& r) { EXPECT_EQ(r.nSignatureDigest, DIGEST_NONE); }},
     {"other_signature_algorithm_keeps_the_signature",
      [](CertificateParts& p) { p.outerAlgorithm = AlgorithmId(OID_SHA256_WITH_RSA); }, true,
      [](const CertificateRecord& r) {

@@ -15,6 +15,23 @@
 
 #include <cstdint>
 
+// The tag bytes the readers meet.
+constexpr uint8_t DER_TAG_BOOLEAN = 0x01;
+constexpr uint8_t DER_TAG_INTEGER = 0x02;
+constexpr uint8_t DER_TAG_BIT_STRING = 0x03;
+constexpr uint8_t DER_TAG_OCTET_STRING = 0x04;
+constexpr uint8_t DER_TAG_NULL = 0x05;
+constexpr uint8_t DER_TAG_OID = 0x06;
+constexpr uint8_t DER_TAG_UTC_TIME = 0x17;
+constexpr uint8_t DER_TAG_GENERALIZED_TIME = 0x18;
+constexpr uint8_t DER_TAG_SEQUENCE = 0x30;
+constexpr uint8_t DER_TAG_SET = 0x31;
+constexpr uint8_t DER_TAG_IMPLICIT_0 = 0x80;  // [0], primitive
+constexpr uint8_t DER_TAG_IMPLICIT_2 = 0x82;  // [2], primitive
+constexpr uint8_t DER_TAG_CONTEXT_0 = 0xA0;   // [0], constructed
+constexpr uint8_t DER_TAG_CONTEXT_1 = 0xA1;   // [1], constructed
+constexpr uint8_t DER_TAG_CONTEXT_3 = 0xA3;   // [3], constructed
+
 struct DerElement {
   uint8_t bTag = 0;
   const uint8_t* pbContent = nullptr;  // first content byte

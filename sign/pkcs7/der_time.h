@@ -15,9 +15,6 @@
 
 #include "sign/pkcs7/der_reader.h"
 
-constexpr uint8_t DER_TAG_UTC_TIME = 0x17;
-constexpr uint8_t DER_TAG_GENERALIZED_TIME = 0x18;
-
 // The element as Unix seconds; false (nothing written) for any other tag
 // or a value that does not read as above.
 bool ReadDerTime(const DerElement& element, int64_t* pnSeconds);

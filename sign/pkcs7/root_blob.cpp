@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "common/little_endian.h"
 #include "sign/pkcs7/certificate.h"
 #include "sign/pkcs7/der_reader.h"
 #include "sign/pkcs7/root_store.h"
@@ -8,11 +9,6 @@ namespace {
 
 constexpr uint32_t PROPERTY_ENCODED_CERTIFICATE = 32;
 constexpr uint32_t PROPERTY_HEADER_SIZE = 12;
-
-uint32_t ReadU32(const uint8_t* pb) {
-  return static_cast<uint32_t>(pb[0]) | (static_cast<uint32_t>(pb[1]) << 8) |
-         (static_cast<uint32_t>(pb[2]) << 16) | (static_cast<uint32_t>(pb[3]) << 24);
-}
 
 std::vector<uint8_t> Copy(const uint8_t* pb, uint32_t cb) { return std::vector<uint8_t>(pb, pb + cb); }
 
@@ -52,8 +48,8 @@ bool ReadRootBlob(const uint8_t* pbBlob, uint32_t cbBlob, RootCertificate* pRoot
   uint64_t dwOffset = 0;
   while (dwOffset + PROPERTY_HEADER_SIZE <= cbBlob) {
     const uint8_t* pbElement = pbBlob + dwOffset;
-    uint32_t dwProperty = ReadU32(pbElement);
-    uint32_t cbData = ReadU32(pbElement + 8);
+    uint32_t dwProperty = Load32(pbElement);
+    uint32_t cbData = Load32(pbElement + 8);
     uint64_t dwDataEnd = dwOffset + PROPERTY_HEADER_SIZE + cbData;
     if (dwProperty == PROPERTY_ENCODED_CERTIFICATE) {
       if (dwDataEnd > cbBlob) return false;

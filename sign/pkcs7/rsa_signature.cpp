@@ -5,17 +5,50 @@
 #include <vector>
 
 #include "sign/bignum/big_integer.h"
-#include "sign/digest/md5.h"
-#include "sign/digest/sha1.h"
+#include "sign/digest/digest_stream.h"
 
 namespace {
 
 // The DER DigestInfo of each digest up to its digest bytes (RFC 3447,
-// section 9.2, note 1).
+// section 9.2, note 1; RFC 8017 for SHA-384 and SHA-512).
 constexpr uint8_t DIGEST_INFO_MD5[] = {0x30, 0x20, 0x30, 0x0C, 0x06, 0x08, 0x2A, 0x86, 0x48,
                                        0x86, 0xF7, 0x0D, 0x02, 0x05, 0x05, 0x00, 0x04, 0x10};
 constexpr uint8_t DIGEST_INFO_SHA1[] = {0x30, 0x21, 0x30, 0x09, 0x06, 0x05, 0x2B, 0x0E,
                                         0x03, 0x02, 0x1A, 0x05, 0x00, 0x04, 0x14};
+constexpr uint8_t DIGEST_INFO_SHA256[] = {0x30, 0x31, 0x30, 0x0D, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
+                                          0x65, 0x03, 0x04, 0x02, 0x01, 0x05, 0x00, 0x04, 0x20};
+constexpr uint8_t DIGEST_INFO_SHA384[] = {0x30, 0x41, 0x30, 0x0D, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
+                                          0x65, 0x03, 0x04, 0x02, 0x02, 0x05, 0x00, 0x04, 0x30};
+constexpr uint8_t DIGEST_INFO_SHA512[] = {0x30, 0x51, 0x30, 0x0D, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
+                                          0x65, 0x03, 0x04, 0x02, 0x03, 0x05, 0x00, 0x04, 0x40};
+
+// The DigestInfo prefix of a kind; false for a kind without one.
+bool DigestInfoPrefix(DigestKind nDigest, const uint8_t** ppbPrefix, uint32_t* pcbPrefix) {
+  switch (nDigest) {
+    case DIGEST_MD5:
+      *ppbPrefix = DIGEST_INFO_MD5;
+      *pcbPrefix = sizeof DIGEST_INFO_MD5;
+      return true;
+    case DIGEST_SHA1:
+      *ppbPrefix = DIGEST_INFO_SHA1;
+      *pcbPrefix = sizeof DIGEST_INFO_SHA1;
+      return true;
+    case DIGEST_SHA256:
+      *ppbPrefix = DIGEST_INFO_SHA256;
+      *pcbPrefix = sizeof DIGEST_INFO_SHA256;
+      return true;
+    case DIGEST_SHA384:
+      *ppbPrefix = DIGEST_INFO_SHA384;
+      *pcbPrefix = sizeof DIGEST_INFO_SHA384;
+      return true;
+    case DIGEST_SHA512:
+      *ppbPrefix = DIGEST_INFO_SHA512;
+      *pcbPrefix = sizeof DIGEST_INFO_SHA512;
+      return true;
+    default:
+      return false;
+  }
+}
 constexpr uint32_t MIN_PADDING_BYTES = 8;
 
 bool IsZero(const uint8_t* pb, uint32_t cb) {
@@ -38,8 +71,9 @@ uint32_t BitLength(const uint8_t* pb, uint32_t cb) {
 // The encoded block expected for the digest: 00 01 FF..FF 00 DigestInfo
 // digest, k bytes in all. False when k leaves fewer than eight FF bytes.
 bool BuildExpectedBlock(DigestKind nDigest, const uint8_t* pbDigest, uint8_t* pbBlock, uint32_t k) {
-  const uint8_t* pbPrefix = nDigest == DIGEST_SHA1 ? DIGEST_INFO_SHA1 : DIGEST_INFO_MD5;
-  uint32_t cbPrefix = nDigest == DIGEST_SHA1 ? sizeof DIGEST_INFO_SHA1 : sizeof DIGEST_INFO_MD5;
+  const uint8_t* pbPrefix = nullptr;
+  uint32_t cbPrefix = 0;
+  if (!DigestInfoPrefix(nDigest, &pbPrefix, &cbPrefix)) return false;
   uint32_t cbInfo = cbPrefix + nDigest;
   if (k < 3 + MIN_PADDING_BYTES + cbInfo) return false;
   uint32_t cbPadding = k - 3 - cbInfo;
@@ -65,7 +99,9 @@ RsaPublicKey KeyOfRoot(const RootCertificate& root) {
 
 bool VerifyRsaSignature(const RsaPublicKey& key, const uint8_t* pbSignature, uint32_t cbSignature,
                         DigestKind nDigest, const uint8_t* pbDigest) {
-  if (nDigest != DIGEST_MD5 && nDigest != DIGEST_SHA1) return false;
+  const uint8_t* pbPrefix = nullptr;
+  uint32_t cbPrefix = 0;
+  if (!DigestInfoPrefix(nDigest, &pbPrefix, &cbPrefix)) return false;
   if (pbDigest == nullptr || pbSignature == nullptr || key.pbModulus == nullptr ||
       key.pbExponent == nullptr)
     return false;
@@ -89,26 +125,12 @@ bool VerifyRsaSignature(const RsaPublicKey& key, const uint8_t* pbSignature, uin
   }
 }
 
-bool ComputeDigest(DigestKind nDigest, const uint8_t* pb, uint32_t cb, uint8_t* pbDigest) {
-  if (nDigest == DIGEST_MD5) {
-    Md5Context::DigestBuffer(pb, cb, pbDigest, 1);
-    return true;
-  }
-  if (nDigest == DIGEST_SHA1) {
-    Sha1Context context = {};
-    Sha1Digest sha1;
-    sha1.Reset(&context);
-    if (cb != 0) sha1.Input(&context, pb, cb);
-    sha1.Result(&context, pbDigest);
-    return true;
-  }
-  return false;
-}
-
-bool VerifyCertificateSignature(const CertificateRecord& cert, const RsaPublicKey& key) {
+bool VerifyCertificateSignature(const CertificateRecord& cert, const RsaPublicKey& key,
+                                SignProfile nProfile) {
   if (cert.pbSignature == nullptr || cert.pbToBeSigned == nullptr) return false;
-  uint8_t digest[DIGEST_SHA1];
-  if (!ComputeDigest(cert.nSignatureDigest, cert.pbToBeSigned, cert.cbToBeSigned, digest))
-    return false;
-  return VerifyRsaSignature(key, cert.pbSignature, cert.cbSignature, cert.nSignatureDigest, digest);
+  const DigestKind nDigest =
+      nProfile == PROFILE_MODERN ? cert.nModernSignatureDigest : cert.nSignatureDigest;
+  uint8_t digest[DIGEST_MAX_SIZE];
+  if (!ComputeDigest(nDigest, cert.pbToBeSigned, cert.cbToBeSigned, digest)) return false;
+  return VerifyRsaSignature(key, cert.pbSignature, cert.cbSignature, nDigest, digest);
 }

@@ -1,5 +1,6 @@
-// RSA PKCS#1 v1.5 signature checks (RFC 3447, 8.2.2 and 9.2) for MD5 and
-// SHA-1 digests, on the library's own big integers.
+// RSA PKCS#1 v1.5 signature checks (RFC 3447, 8.2.2 and 9.2) for MD5, SHA-1
+// and (for the modern profile) SHA-256/384/512 digests, on the library's own
+// big integers.
 //
 // The signature is raised to the public exponent and the result, written
 // back as exactly as many bytes as the modulus, is compared whole with the
@@ -17,7 +18,7 @@
 #include <cstdint>
 
 #include "sign/pkcs7/certificate.h"
-#include "sign/pkcs7/digest_kind.h"
+#include "sign/digest/digest_kind.h"
 #include "sign/pkcs7/root_store.h"
 
 // A public key as two big-endian byte strings. The modulus bytes are the
@@ -43,8 +44,6 @@ bool VerifyRsaSignature(const RsaPublicKey& key, const uint8_t* pbSignature, uin
 // True when the certificate's own signature (MD5 or SHA-1 with RSA) over
 // its tbsCertificate verifies under the key. Any other signature algorithm
 // never verifies.
-bool VerifyCertificateSignature(const CertificateRecord& cert, const RsaPublicKey& key);
-
-// The digest of kind nDigest (MD5 or SHA-1) over cb bytes into pbDigest;
-// false for any other kind.
-bool ComputeDigest(DigestKind nDigest, const uint8_t* pb, uint32_t cb, uint8_t* pbDigest);
+// The modern profile also takes sha256/384/512WithRSAEncryption.
+bool VerifyCertificateSignature(const CertificateRecord& cert, const RsaPublicKey& key,
+                                SignProfile nProfile = PROFILE_CLASSIC);

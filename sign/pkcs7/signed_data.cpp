@@ -7,56 +7,58 @@
 
 namespace {
 
-constexpr uint8_t TAG_INTEGER = 0x02;
-constexpr uint8_t TAG_OCTET_STRING = 0x04;
-constexpr uint8_t TAG_OID = 0x06;
-constexpr uint8_t TAG_SEQUENCE = 0x30;
-constexpr uint8_t TAG_SET = 0x31;
-constexpr uint8_t TAG_CONTEXT_0 = 0xA0;  // [0] constructed
-constexpr uint8_t NULL_PARAMETERS[] = {0x05, 0x00};
+constexpr uint8_t NULL_PARAMETERS[] = {DER_TAG_NULL, 0x00};
 
 // An INTEGER of one byte holding 1.
 bool ReadVersionOne(DerCursor* pCursor) {
   DerElement version;
-  return pCursor->Skip(TAG_INTEGER, &version) && version.cbContent == 1 &&
+  return pCursor->Skip(DER_TAG_INTEGER, &version) && version.cbContent == 1 &&
          version.pbContent[0] == 1;
 }
 
-// The identifier and NULL parameters of an AlgorithmIdentifier already
-// entered; only MD5 and SHA-1 are accepted.
-bool ReadDigestAlgorithm(DerCursor* pCursor, DigestKind* pnKind) {
+// The identifier and NULL parameters of the AlgorithmIdentifier algorithm,
+// already entered. Classic: MD5 or SHA-1, NULL parameters required. Modern:
+// the SHA-2 digests too, and parameters may be absent.
+bool ReadDigestAlgorithm(DerCursor* pCursor, const DerElement& algorithm, SignProfile nProfile,
+                         DigestKind* pnKind) {
   DerElement oid;
-  if (!pCursor->Skip(TAG_OID, &oid)) return false;
-  const DigestKind nKind = DigestKindOfObjectId(oid);
+  if (!pCursor->Skip(DER_TAG_OID, &oid)) return false;
+  const DigestKind nKind =
+      nProfile == PROFILE_MODERN ? ModernDigestKindOfObjectId(oid) : DigestKindOfObjectId(oid);
   if (nKind == DIGEST_NONE) return false;
-  if (!pCursor->ExpectBytes(NULL_PARAMETERS, sizeof NULL_PARAMETERS)) return false;
+  const bool bNoParameters = nProfile == PROFILE_MODERN && pCursor->Pos() == algorithm.pbNext;
+  if (!bNoParameters && !pCursor->ExpectBytes(NULL_PARAMETERS, sizeof NULL_PARAMETERS)) return false;
   *pnKind = nKind;
   return true;
 }
 
-bool ReadContent(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* pView) {
+bool ReadContent(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* pView,
+                 SignProfile nProfile) {
   DerCursor cursor(pbStart, pbEnd);
   DerElement element;
   // ContentInfo { signedData, [0] SignedData { version 1, digestAlgorithms } }
-  if (!cursor.Enter(TAG_SEQUENCE)) return false;
-  if (!cursor.Skip(TAG_OID, &element) || !IsObjectId(element, OID_SIGNED_DATA)) return false;
-  if (!cursor.Enter(TAG_CONTEXT_0) || !cursor.Enter(TAG_SEQUENCE)) return false;
+  if (!cursor.Enter(DER_TAG_SEQUENCE)) return false;
+  if (!cursor.Skip(DER_TAG_OID, &element) || !IsObjectId(element, OID_SIGNED_DATA)) return false;
+  if (!cursor.Enter(DER_TAG_CONTEXT_0) || !cursor.Enter(DER_TAG_SEQUENCE)) return false;
   if (!ReadVersionOne(&cursor)) return false;
-  if (!cursor.Enter(TAG_SET) || !cursor.Enter(TAG_SEQUENCE)) return false;
-  if (!ReadDigestAlgorithm(&cursor, &pView->nContentDigest)) return false;
+  DerElement algorithm;
+  if (!cursor.Enter(DER_TAG_SET) || !cursor.Enter(DER_TAG_SEQUENCE, &algorithm)) return false;
+  if (!ReadDigestAlgorithm(&cursor, algorithm, nProfile, &pView->nContentDigest)) return false;
 
   // contentInfo follows at once, so a second digest algorithm is read as
   // the contentInfo and fails below at its [0].
-  if (!cursor.Enter(TAG_SEQUENCE) || !cursor.Skip(TAG_OID) || !cursor.Enter(TAG_CONTEXT_0)) {
+  if (!cursor.Enter(DER_TAG_SEQUENCE) || !cursor.Skip(DER_TAG_OID) || !cursor.Enter(DER_TAG_CONTEXT_0)) {
     return false;
   }
-  if (!cursor.Enter(TAG_SEQUENCE, &element)) return false;  // SpcIndirectDataContent
+  if (!cursor.Enter(DER_TAG_SEQUENCE, &element)) return false;  // SpcIndirectDataContent
   pView->pbIndirectContent = element.pbContent;
   pView->cbIndirectContent = element.cbContent;
-  if (!cursor.Skip(TAG_SEQUENCE)) return false;  // data
-  if (!cursor.Enter(TAG_SEQUENCE) || !cursor.Enter(TAG_SEQUENCE)) return false;  // DigestInfo
-  if (!ReadDigestAlgorithm(&cursor, &pView->nImageDigest)) return false;
-  if (!cursor.Skip(TAG_OCTET_STRING, &element) || element.cbContent != pView->nImageDigest) {
+  if (!cursor.Skip(DER_TAG_SEQUENCE)) return false;  // data
+  if (!cursor.Enter(DER_TAG_SEQUENCE) || !cursor.Enter(DER_TAG_SEQUENCE, &algorithm)) {
+    return false;  // DigestInfo
+  }
+  if (!ReadDigestAlgorithm(&cursor, algorithm, nProfile, &pView->nImageDigest)) return false;
+  if (!cursor.Skip(DER_TAG_OCTET_STRING, &element) || element.cbContent != pView->nImageDigest) {
     return false;
   }
   pView->pbImageDigest = element.pbContent;
@@ -64,11 +66,11 @@ bool ReadContent(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* p
   // certificates [0]: a non-empty run of certificates ending exactly at
   // the element's end.
   DerElement certificates;
-  if (!cursor.Enter(TAG_CONTEXT_0, &certificates) || certificates.cbContent == 0) return false;
+  if (!cursor.Enter(DER_TAG_CONTEXT_0, &certificates) || certificates.cbContent == 0) return false;
   const uint8_t* pbCertificate = certificates.pbContent;
   while (pbCertificate < certificates.pbNext) {
     CertificateRecord record;
-    if (!ParseCertificate(pbCertificate, pbEnd, &record, &pbCertificate)) return false;
+    if (!ParseCertificate(pbCertificate, pbEnd, &record, &pbCertificate, nProfile)) return false;
     pView->Certificates.push_back(record);
   }
   if (pbCertificate != certificates.pbNext) return false;
@@ -76,28 +78,30 @@ bool ReadContent(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* p
   // signerInfos directly after the certificates (no CRLs); the first
   // SignerInfo only.
   DerCursor signer(certificates.pbNext, pbEnd);
-  if (!signer.Enter(TAG_SET) || !signer.Enter(TAG_SEQUENCE)) return false;
+  if (!signer.Enter(DER_TAG_SET)) return false;
+  const uint8_t* pbSignerInfo = signer.Pos();
+  if (!signer.Enter(DER_TAG_SEQUENCE)) return false;
   if (!ReadVersionOne(&signer)) return false;
-  if (!signer.Enter(TAG_SEQUENCE) || !signer.Skip(TAG_SEQUENCE)) return false;  // issuer
-  if (!signer.Skip(TAG_INTEGER, &element)) return false;
+  if (!signer.Enter(DER_TAG_SEQUENCE) || !signer.Skip(DER_TAG_SEQUENCE)) return false;  // issuer
+  if (!signer.Skip(DER_TAG_INTEGER, &element)) return false;
   pView->pbSignerSerial = element.pbContent;
   pView->cbSignerSerial = element.cbContent;
-  if (!signer.Enter(TAG_SEQUENCE)) return false;
-  if (!ReadDigestAlgorithm(&signer, &pView->nSignerDigest)) return false;
+  if (!signer.Enter(DER_TAG_SEQUENCE, &algorithm)) return false;
+  if (!ReadDigestAlgorithm(&signer, algorithm, nProfile, &pView->nSignerDigest)) return false;
 
   const uint8_t* pbAuthAttrs = signer.Pos();
   DerElement attributes;
-  if (!signer.Enter(TAG_CONTEXT_0, &attributes)) return false;
+  if (!signer.Enter(DER_TAG_CONTEXT_0, &attributes)) return false;
   pView->pbAuthAttrs = pbAuthAttrs;
   pView->cbAuthAttrs = static_cast<uint32_t>(attributes.pbNext - pbAuthAttrs);
   bool bFound = false;
   while (!bFound && signer.Before(attributes.pbNext)) {
     DerElement attribute, oid;
-    if (!signer.Skip(TAG_SEQUENCE, &attribute)) return false;
+    if (!signer.Skip(DER_TAG_SEQUENCE, &attribute)) return false;
     DerCursor field(attribute.pbContent, pbEnd);
-    if (!field.Skip(TAG_OID, &oid)) return false;
+    if (!field.Skip(DER_TAG_OID, &oid)) return false;
     if (!IsObjectId(oid, OID_MESSAGE_DIGEST)) continue;
-    if (!field.Enter(TAG_SET) || !field.Skip(TAG_OCTET_STRING, &element)) return false;
+    if (!field.Enter(DER_TAG_SET) || !field.Skip(DER_TAG_OCTET_STRING, &element)) return false;
     pView->pbMessageDigest = element.pbContent;
     pView->cbMessageDigest = element.cbContent;
     bFound = true;
@@ -105,19 +109,21 @@ bool ReadContent(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* p
   if (!bFound) return false;
 
   DerCursor tail(attributes.pbNext, pbEnd);
-  if (!tail.Skip(TAG_SEQUENCE) || !tail.Skip(TAG_OCTET_STRING, &element)) return false;
+  if (!tail.Skip(DER_TAG_SEQUENCE) || !tail.Skip(DER_TAG_OCTET_STRING, &element)) return false;
   pView->pbEncryptedDigest = element.pbContent;
   pView->cbEncryptedDigest = element.cbContent;
-  return true;
+  // The modern checks need the algorithms and unauthenticated attributes.
+  return nProfile != PROFILE_MODERN || ParseSignerInfo(pbSignerInfo, pbEnd, &pView->signer, nullptr);
 }
 
 }  // namespace
 
-bool ParseSignedData(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* pView) {
+bool ParseSignedData(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* pView,
+                     SignProfile nProfile) {
   SignedDataView view;
   bool bOk = false;
   try {
-    bOk = ReadContent(pbStart, pbEnd, &view);
+    bOk = ReadContent(pbStart, pbEnd, &view, nProfile);
   } catch (const std::bad_alloc&) {
     bOk = false;  // the certificate list could not grow
   }

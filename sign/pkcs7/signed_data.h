@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "sign/pkcs7/certificate.h"
-#include "sign/pkcs7/digest_kind.h"
+#include "sign/digest/digest_kind.h"
+#include "sign/pkcs7/sign_profile.h"
+#include "sign/pkcs7/signer_info.h"
 
 struct SignedDataView {
   DigestKind nContentDigest = DIGEST_NONE;  // the SignedData's digestAlgorithms
@@ -41,9 +43,14 @@ struct SignedDataView {
   uint32_t cbMessageDigest = 0;
   const uint8_t* pbEncryptedDigest = nullptr;
   uint32_t cbEncryptedDigest = 0;
+  SignerInfoView signer;  // modern profile: the first SignerInfo with every field
 };
 
 // Reads the ContentInfo at pbStart, every element lying before pbEnd (the
 // entry's end). On failure *pView is left empty (no certificates, all spans
 // null); there is one failure answer whatever went wrong. Never throws.
-bool ParseSignedData(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* pView);
+// The modern profile reads the same layout, with SHA-256/384/512 as digest
+// algorithms too (their parameters NULL or absent), certificates with keys
+// of other kinds kept, and the first SignerInfo read whole into signer.
+bool ParseSignedData(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* pView,
+                     SignProfile nProfile = PROFILE_CLASSIC);

@@ -6,7 +6,10 @@
 #include <new>
 #include <vector>
 
+#include "sign/pkcs7/der_time.h"
+#include "sign/pkcs7/object_ids.h"
 #include "sign/pkcs7/root_store.h"
+#include "sign/digest/digest_stream.h"
 #include "sign/pkcs7/rsa_signature.h"
 
 namespace {
@@ -80,13 +83,119 @@ bool ThumbprintIsTrusted(const CertificateRecord& c) {
   return false;
 }
 
-bool StoredRootVerifies(const CertificateRecord& c) {
+bool StoredRootVerifies(const CertificateRecord& c, SignProfile nProfile) {
   for (const RootCertificate& root : RootCertificates()) {
     bool bNamed = SpanMatchesBytes(c.pbIssuerName, c.cbIssuerName, root.IssuerName) ||
                   SpanMatchesBytes(c.pbAuthoritySerial, c.cbAuthoritySerial, root.SerialNumber);
-    if (bNamed && VerifyCertificateSignature(c, KeyOfRoot(root))) return true;
+    if (bNamed && VerifyCertificateSignature(c, KeyOfRoot(root), nProfile)) return true;
   }
   return false;
+}
+
+std::string Quoted(const CertificateRecord& c) {
+  const std::string strName = SubjectCommonNameText(c);
+  return "certificate \"" + (strName.empty() ? std::string("(no common name)") : strName) + "\"";
+}
+
+std::string DateText(int64_t nTime) {
+  char sz[40];
+  if (!FormatUtcTime(nTime, sz, sizeof sz)) return std::to_string(nTime);
+  return sz;
+}
+
+bool Fail(const ChainPolicy& policy, const std::string& strReason, bool bUnsupported = false) {
+  if (policy.pstrReason != nullptr) *policy.pstrReason = strReason;
+  if (policy.pbUnsupported != nullptr) *policy.pbUnsupported = bUnsupported;
+  return false;
+}
+
+// True when the content of an extended key usage list names the purpose
+// (or any purpose).
+bool UsageAllows(const CertificateRecord& c, const uint8_t* pbUsage, uint32_t cbUsage) {
+  DerCursor cursor(c.pbExtKeyUsage, c.pbExtKeyUsage + c.cbExtKeyUsage);
+  DerElement oid;
+  while (cursor.Skip(DER_TAG_OID, &oid)) {
+    if (SpansMatch(oid.pbContent, oid.cbContent, pbUsage, cbUsage)) return true;
+    if (IsObjectId(oid, OID_ANY_EXT_KEY_USAGE)) return true;
+  }
+  return false;
+}
+
+// The modern profile's checks of one certificate of the chain.
+bool ModernCertificateHolds(const CertificateRecord& c, bool bSigner, const ChainPolicy& policy) {
+  if (!c.bValidity) return Fail(policy, Quoted(c) + ": its validity period does not read");
+  if (policy.nTime < c.nNotBefore)
+    return Fail(policy, Quoted(c) + " is not valid before " + DateText(c.nNotBefore) +
+                            " (checked at " + DateText(policy.nTime) + ")");
+  if (policy.nTime > c.nNotAfter)
+    return Fail(policy, Quoted(c) + " expired " + DateText(c.nNotAfter) + " (checked at " +
+                            DateText(policy.nTime) + ")");
+  if (bSigner && policy.pbRequiredUsage != nullptr && c.pbExtKeyUsage != nullptr &&
+      !UsageAllows(c, policy.pbRequiredUsage, policy.cbRequiredUsage)) {
+    return Fail(policy, Quoted(c) + ": its extended key usage does not allow " +
+                            (IsObjectIdBytes(policy.pbRequiredUsage, policy.cbRequiredUsage,
+                                             OID_KP_TIME_STAMPING)
+                                 ? "time stamping"
+                                 : "code signing"));
+  }
+  return true;
+}
+
+// Why c does not verify under its issuer's key, in words.
+bool LinkFails(const CertificateRecord& c, const CertificateRecord& issuer,
+               const ChainPolicy& policy) {
+  if (!issuer.bRsaKey)
+    return Fail(policy, Quoted(issuer) + " has a key other than RSA (not supported)", true);
+  if (c.nModernSignatureDigest == DIGEST_NONE) {
+    DerElement oid;
+    oid.pbContent = c.pbSignatureOid;
+    oid.cbContent = c.cbSignatureOid;
+    const bool bKnownOther = c.pbSignatureOid != nullptr &&
+                             (IsObjectId(oid, OID_RSA_PSS) || IsEcdsaSignatureOid(oid));
+    return Fail(policy, Quoted(c) + ": its signature algorithm is not supported" +
+                            (bKnownOther ? (IsObjectId(oid, OID_RSA_PSS) ? " (RSA-PSS)" : " (ECDSA)")
+                                         : ""),
+                true);
+  }
+  return Fail(policy, Quoted(c) + ": its signature does not verify under the key of " +
+                          Quoted(issuer));
+}
+
+bool WalkChain(const std::vector<CertificateRecord>& certificates, const CertificateRecord* pSigner,
+               const ChainPolicy& policy) {
+  const bool bModern = policy.nProfile == PROFILE_MODERN;
+  std::vector<const CertificateRecord*> chain{pSigner};
+  const CertificateRecord* pCurrent = pSigner;
+  for (;;) {
+    if (bModern && !ModernCertificateHolds(*pCurrent, pCurrent == pSigner, policy)) return false;
+    if (ThumbprintIsTrusted(*pCurrent)) return true;
+    if (StoredRootVerifies(*pCurrent, policy.nProfile)) return true;
+    auto notInChain = [&](const CertificateRecord& c) {
+      return std::find(chain.begin(), chain.end(), &c) == chain.end();
+    };
+    const CertificateRecord* pIssuer = nullptr;
+    for (const CertificateRecord& c : certificates) {
+      if (notInChain(c) && SpansMatch(c.pbSubjectKeyId, c.cbSubjectKeyId,
+                                      pCurrent->pbAuthorityKeyId, pCurrent->cbAuthorityKeyId)) {
+        pIssuer = &c;
+        break;
+      }
+    }
+    if (pIssuer == nullptr) {
+      for (const CertificateRecord& c : certificates) {
+        if (notInChain(c) && IssuerNameMatches(*pCurrent, c)) {
+          pIssuer = &c;
+          break;
+        }
+      }
+    }
+    if (pIssuer == nullptr)
+      return Fail(policy, Quoted(*pCurrent) + ": no trusted root and no issuer among the certificates");
+    if (!VerifyCertificateSignature(*pCurrent, KeyOfCertificate(*pIssuer), policy.nProfile))
+      return bModern ? LinkFails(*pCurrent, *pIssuer, policy) : false;
+    chain.push_back(pIssuer);
+    pCurrent = pIssuer;
+  }
 }
 
 }  // namespace
@@ -105,38 +214,15 @@ const CertificateRecord* SelectSignerCertificate(const SignedDataView& view) {
 }
 
 bool ChainToTrustedRoot(const SignedDataView& view, const CertificateRecord* pSigner) {
-  if (pSigner == nullptr) return false;
+  return ChainToTrustedRoot(view.Certificates, pSigner, ChainPolicy{});
+}
+
+bool ChainToTrustedRoot(const std::vector<CertificateRecord>& certificates,
+                        const CertificateRecord* pSigner, const ChainPolicy& policy) {
+  if (pSigner == nullptr) return Fail(policy, "no signer certificate");
   try {
-    std::vector<const CertificateRecord*> chain{pSigner};
-    const CertificateRecord* pCurrent = pSigner;
-    for (;;) {
-      if (ThumbprintIsTrusted(*pCurrent)) return true;
-      if (StoredRootVerifies(*pCurrent)) return true;
-      auto notInChain = [&](const CertificateRecord& c) {
-        return std::find(chain.begin(), chain.end(), &c) == chain.end();
-      };
-      const CertificateRecord* pIssuer = nullptr;
-      for (const CertificateRecord& c : view.Certificates) {
-        if (notInChain(c) && SpansMatch(c.pbSubjectKeyId, c.cbSubjectKeyId,
-                                        pCurrent->pbAuthorityKeyId, pCurrent->cbAuthorityKeyId)) {
-          pIssuer = &c;
-          break;
-        }
-      }
-      if (pIssuer == nullptr) {
-        for (const CertificateRecord& c : view.Certificates) {
-          if (notInChain(c) && IssuerNameMatches(*pCurrent, c)) {
-            pIssuer = &c;
-            break;
-          }
-        }
-      }
-      if (pIssuer == nullptr) return false;
-      if (!VerifyCertificateSignature(*pCurrent, KeyOfCertificate(*pIssuer))) return false;
-      chain.push_back(pIssuer);
-      pCurrent = pIssuer;
-    }
+    return WalkChain(certificates, pSigner, policy);
   } catch (const std::bad_alloc&) {
-    return false;
+    return Fail(policy, "out of memory");
   }
 }

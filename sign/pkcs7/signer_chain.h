@@ -8,14 +8,20 @@
 // roots and the signatures between them alone.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "sign/pkcs7/certificate.h"
 #include "sign/pkcs7/signed_data.h"
 
 // The signer's certificate: the first with the signer info's serial
-// number; failing that, the end of the longest issuer-to-subject run that
-// starts at a self-issued certificate (or, when none is self-issued, at one
-// whose subject key identifier another names as its authority). Only
-// certificates with a subject common name are chosen. Null when none.
+// number; failing that, the end of an issuer-to-subject run built from a
+// start certificate downward: the first self-issued certificate (or, when
+// none is self-issued, the first whose subject key identifier another names
+// as its authority), then at each step the first remaining certificate that
+// the run's last one issued, until none is left. Only certificates with a
+// subject common name are chosen. Null when none.
 const CertificateRecord* SelectSignerCertificate(const SignedDataView& view);
 
 // True when pSigner chains to a trusted root: a certificate of the chain
@@ -24,3 +30,22 @@ const CertificateRecord* SelectSignerCertificate(const SignedDataView& view);
 // number), with every link in between verified. Issuers are taken from the
 // signature's certificates, each at most once.
 bool ChainToTrustedRoot(const SignedDataView& view, const CertificateRecord* pSigner);
+
+// What the modern profile adds to the walk: certificate signatures with the
+// SHA-2 digests, every certificate of the chain (from the signer up to the
+// one a root vouches for) within its validity period at nTime, the signer's
+// extended key usage (when it has that extension) allowing pbRequiredUsage,
+// and the reason for a failure in words.
+struct ChainPolicy {
+  SignProfile nProfile = PROFILE_CLASSIC;
+  int64_t nTime = 0;                          // Unix seconds
+  const uint8_t* pbRequiredUsage = nullptr;   // key purpose identifier (content), or null
+  uint32_t cbRequiredUsage = 0;
+  std::string* pstrReason = nullptr;          // set on failure when not null
+  bool* pbUnsupported = nullptr;              // set when the failure is an algorithm not checked
+};
+
+// The same walk over a list of certificates (a signature's, or a
+// timestamp token's own), pSigner one of them.
+bool ChainToTrustedRoot(const std::vector<CertificateRecord>& certificates,
+                        const CertificateRecord* pSigner, const ChainPolicy& policy);

@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "sign/pkcs7/der_builder_test.h"
 #include "sign/pkcs7/root_store.h"
 #include "sign/pkcs7/test_registry.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 // A signature fixture parsed in place; the view points into m_der.
 struct ParsedSignature {
@@ -174,5 +173,59 @@ TEST_F(ChainWithRoot, SelfSignedSignerOutsideTheStoresFails) {
   ASSERT_EQ(pSigner, &view.Certificates[0]);
   EXPECT_FALSE(ChainToTrustedRoot(view, pSigner));
 }
+
+// Old certificates name their signature algorithm by the OIW identifiers.
+// The outer algorithm identifier lies outside the signed part, so one
+// certificate of a real chain (the intermediate, or the signer's own when it
+// is the only one) is re-encoded with another identifier and its signature
+// still holds.
+struct OiwRow {
+  const char* szName;
+  const char* szSignature;  // sha1-chain: root > SHA-1 > inter > leaf; sha1-md5cert: root > MD5 > leaf
+  bool bSignerItself;
+  Bytes outerAlgorithm;
+  bool bTrusted;
+};
+
+const OiwRow kOiwRows[] = {
+    {"Sha1IntermediateUnderOiwIdentifier", "sha1-chain", false, AlgorithmId(OID_SHA1_WITH_RSA_OIW),
+     true},
+    {"Md5SignerUnderOiwIdentifier", "sha1-md5cert", true, AlgorithmId(OID_MD5_WITH_RSA_OIW), true},
+    {"Sha1UnderOiwWithoutParameters", "sha1-chain", false, Seq({Oid(OID_SHA1_WITH_RSA_OIW)}), true},
+    // The identifier decides the digest: naming the other one fails.
+    {"Md5NamedOverSha1", "sha1-chain", false, AlgorithmId(OID_MD5_WITH_RSA_OIW), false},
+    {"Sha1NamedOverMd5", "sha1-md5cert", true, AlgorithmId(OID_SHA1_WITH_RSA_OIW), false},
+    {"Sha256NotKnownToTheseChecks", "sha1-chain", false, AlgorithmId(OID_SHA256_WITH_RSA), false},
+};
+
+class OiwChain : public ChainWithRoot, public testing::WithParamInterface<OiwRow> {};
+
+TEST_P(OiwChain, IntermediateSignedUnderTheOiwIdentifier) {
+  const OiwRow& row = GetParam();
+  ParsedSignature sig(row.szSignature);
+  ASSERT_TRUE(sig.m_bParsed);
+  const CertificateRecord* pSigner = SelectSignerCertificate(sig.view);
+  ASSERT_NE(pSigner, nullptr);
+  ASSERT_TRUE(ChainToTrustedRoot(sig.view, pSigner));
+
+  CertificateRecord* pChanged = const_cast<CertificateRecord*>(pSigner);
+  if (!row.bSignerItself) {
+    ASSERT_EQ(sig.view.Certificates.size(), 2u);
+    pChanged = &sig.view.Certificates[0] == pSigner ? &sig.view.Certificates[1]
+                                                     : &sig.view.Certificates[0];
+  }
+  CertificateRecord& intermediate = *pChanged;
+  const Bytes tbs(intermediate.pbToBeSigned, intermediate.pbToBeSigned + intermediate.cbToBeSigned);
+  const Bytes signature = Cat({{0x00}, Bytes(intermediate.pbSignature,
+                                            intermediate.pbSignature + intermediate.cbSignature)});
+  const Bytes reencoded = Tlv(0x30, Cat({tbs, row.outerAlgorithm, Tlv(0x03, signature)}));
+  const uint8_t* pbNext = nullptr;
+  ASSERT_TRUE(ParseCertificate(reencoded.data(), reencoded.data() + reencoded.size(), &intermediate,
+                               &pbNext));
+  EXPECT_EQ(ChainToTrustedRoot(sig.view, pSigner), row.bTrusted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OiwChain, testing::ValuesIn(kOiwRows),
+                         [](const auto& row) { return std::string(row.param.szName); });
 
 }  // namespace

@@ -4,14 +4,9 @@
 
 namespace {
 
-constexpr uint8_t TAG_INTEGER = 0x02;
-constexpr uint8_t TAG_OCTET_STRING = 0x04;
-constexpr uint8_t TAG_OID = 0x06;
-constexpr uint8_t TAG_SEQUENCE = 0x30;
-constexpr uint8_t TAG_SET = 0x31;
-constexpr uint8_t TAG_KEY_ID = 0x80;        // [0] IMPLICIT SubjectKeyIdentifier
-constexpr uint8_t TAG_AUTH_ATTRS = 0xA0;    // [0] IMPLICIT SET
-constexpr uint8_t TAG_UNAUTH_ATTRS = 0xA1;  // [1] IMPLICIT SET
+constexpr uint8_t TAG_KEY_ID = DER_TAG_IMPLICIT_0;      // SubjectKeyIdentifier
+constexpr uint8_t TAG_AUTH_ATTRS = DER_TAG_CONTEXT_0;    // [0] IMPLICIT SET
+constexpr uint8_t TAG_UNAUTH_ATTRS = DER_TAG_CONTEXT_1;  // [1] IMPLICIT SET
 
 // The signer's name: issuerAndSerialNumber, or a version 3 key identifier.
 bool ReadSignerId(DerCursor* pCursor, SignerInfoView* pView) {
@@ -25,9 +20,9 @@ bool ReadSignerId(DerCursor* pCursor, SignerInfoView* pView) {
     return true;
   }
   DerElement issuer, serial;
-  if (!pCursor->Skip(TAG_SEQUENCE, &element)) return false;
+  if (!pCursor->Skip(DER_TAG_SEQUENCE, &element)) return false;
   DerCursor names(element.pbContent, element.pbNext);
-  if (!names.Skip(TAG_SEQUENCE, &issuer) || !names.Skip(TAG_INTEGER, &serial) ||
+  if (!names.Skip(DER_TAG_SEQUENCE, &issuer) || !names.Skip(DER_TAG_INTEGER, &serial) ||
       names.Before(element.pbNext))
     return false;
   pView->pbIssuerName = issuer.pbContent;
@@ -40,14 +35,14 @@ bool ReadSignerId(DerCursor* pCursor, SignerInfoView* pView) {
 bool ReadSignerInfo(const DerElement& outer, SignerInfoView* pView) {
   DerCursor cursor(outer.pbContent, outer.pbNext);
   DerElement element;
-  if (!cursor.Skip(TAG_INTEGER, &element) || element.cbContent != 1) return false;
+  if (!cursor.Skip(DER_TAG_INTEGER, &element) || element.cbContent != 1) return false;
   pView->dwVersion = element.pbContent[0];
   if (pView->dwVersion != 1 && pView->dwVersion != 3) return false;
   if (!ReadSignerId(&cursor, pView)) return false;
 
-  if (!cursor.Skip(TAG_SEQUENCE, &element)) return false;
+  if (!cursor.Skip(DER_TAG_SEQUENCE, &element)) return false;
   DerCursor digestAlgorithm(element.pbContent, element.pbNext);
-  if (!digestAlgorithm.Skip(TAG_OID, &pView->digestAlgorithm)) return false;
+  if (!digestAlgorithm.Skip(DER_TAG_OID, &pView->digestAlgorithm)) return false;
 
   uint8_t bTag = 0;
   if (cursor.PeekTag(&bTag) && bTag == TAG_AUTH_ATTRS) {
@@ -57,12 +52,12 @@ bool ReadSignerInfo(const DerElement& outer, SignerInfoView* pView) {
     pView->cbAuthAttrs = static_cast<uint32_t>(element.pbNext - pbStart);
   }
 
-  if (!cursor.Skip(TAG_SEQUENCE, &pView->signatureAlgorithm)) return false;
+  if (!cursor.Skip(DER_TAG_SEQUENCE, &pView->signatureAlgorithm)) return false;
   DerCursor signatureAlgorithm(pView->signatureAlgorithm.pbContent,
                                pView->signatureAlgorithm.pbNext);
-  if (!signatureAlgorithm.Skip(TAG_OID, &pView->signatureOid)) return false;
+  if (!signatureAlgorithm.Skip(DER_TAG_OID, &pView->signatureOid)) return false;
 
-  if (!cursor.Skip(TAG_OCTET_STRING, &element)) return false;
+  if (!cursor.Skip(DER_TAG_OCTET_STRING, &element)) return false;
   pView->pbEncryptedDigest = element.pbContent;
   pView->cbEncryptedDigest = element.cbContent;
 
@@ -81,7 +76,7 @@ bool ParseSignerInfo(const uint8_t* pbPos, const uint8_t* pbEnd, SignerInfoView*
                      const uint8_t** ppbNext) {
   *pView = SignerInfoView{};
   DerElement outer;
-  if (!ReadElement(pbPos, pbEnd, &outer) || outer.bTag != TAG_SEQUENCE ||
+  if (!ReadElement(pbPos, pbEnd, &outer) || outer.bTag != DER_TAG_SEQUENCE ||
       !ReadSignerInfo(outer, pView)) {
     *pView = SignerInfoView{};
     return false;
@@ -97,9 +92,9 @@ int FindAttribute(const uint8_t* pbAttrs, uint32_t cbAttrs, const uint8_t* pbOid
   DerCursor cursor(pbAttrs, pbEnd);
   while (cursor.Before(pbEnd)) {
     DerElement attribute, oid, values;
-    if (!cursor.Skip(TAG_SEQUENCE, &attribute)) return -1;
+    if (!cursor.Skip(DER_TAG_SEQUENCE, &attribute)) return -1;
     DerCursor fields(attribute.pbContent, attribute.pbNext);
-    if (!fields.Skip(TAG_OID, &oid) || !fields.Skip(TAG_SET, &values)) return -1;
+    if (!fields.Skip(DER_TAG_OID, &oid) || !fields.Skip(DER_TAG_SET, &values)) return -1;
     if (oid.cbContent == cbOid && std::memcmp(oid.pbContent, pbOid, cbOid) == 0) {
       *pValues = values;
       if (ppbNext != nullptr) *ppbNext = attribute.pbNext;

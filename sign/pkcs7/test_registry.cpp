@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "sign/digest/digest_stream.h"
 #include "sign/pkcs7/rsa_signature.h"
 #include "sign/pkcs7/test_registry.h"
 

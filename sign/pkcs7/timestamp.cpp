@@ -3,25 +3,19 @@
 #include <cstring>
 #include <new>
 
+#include "sign/digest/digest_stream.h"
 #include "sign/pkcs7/der_time.h"
 #include "sign/pkcs7/object_ids.h"
 #include "sign/pkcs7/rsa_signature.h"
 
 namespace {
 
-constexpr uint8_t TAG_INTEGER = 0x02;
-constexpr uint8_t TAG_OCTET_STRING = 0x04;
-constexpr uint8_t TAG_OID = 0x06;
-constexpr uint8_t TAG_SEQUENCE = 0x30;
-constexpr uint8_t TAG_SET = 0x31;
-constexpr uint8_t TAG_CONTEXT_0 = 0xA0;
-constexpr uint8_t TAG_CONTEXT_1 = 0xA1;
 constexpr uint32_t MAX_DIGEST_BYTES = 64;
 
 // The only value of an attribute's SET that holds an OCTET STRING.
 bool ReadSingleOctets(const DerElement& values, DerElement* pOctets) {
   DerCursor cursor(values.pbContent, values.pbNext);
-  return cursor.Skip(TAG_OCTET_STRING, pOctets) && !cursor.Before(values.pbNext);
+  return cursor.Skip(DER_TAG_OCTET_STRING, pOctets) && !cursor.Before(values.pbNext);
 }
 
 // TSTInfo: version, policy, messageImprint, serialNumber, genTime, ...
@@ -29,49 +23,49 @@ bool ReadTstInfo(const uint8_t* pb, uint32_t cb, TimestampView* pView) {
   const uint8_t* pbEnd = pb + cb;
   DerCursor outer(pb, pbEnd);
   DerElement tstInfo, element, imprint, algorithm;
-  if (!outer.Enter(TAG_SEQUENCE, &tstInfo) || tstInfo.pbNext != pbEnd) return false;
+  if (!outer.Enter(DER_TAG_SEQUENCE, &tstInfo) || tstInfo.pbNext != pbEnd) return false;
   DerCursor cursor(tstInfo.pbContent, tstInfo.pbNext);
-  if (!cursor.Skip(TAG_INTEGER, &element) || !cursor.Skip(TAG_OID)) return false;
-  if (!cursor.Skip(TAG_SEQUENCE, &imprint)) return false;
+  if (!cursor.Skip(DER_TAG_INTEGER, &element) || !cursor.Skip(DER_TAG_OID)) return false;
+  if (!cursor.Skip(DER_TAG_SEQUENCE, &imprint)) return false;
   DerCursor imprintFields(imprint.pbContent, imprint.pbNext);
-  if (!imprintFields.Skip(TAG_SEQUENCE, &algorithm)) return false;
+  if (!imprintFields.Skip(DER_TAG_SEQUENCE, &algorithm)) return false;
   DerCursor algorithmFields(algorithm.pbContent, algorithm.pbNext);
-  if (!algorithmFields.Skip(TAG_OID, &pView->imprintAlgorithm)) return false;
-  if (!imprintFields.Skip(TAG_OCTET_STRING, &element) || imprintFields.Before(imprint.pbNext))
+  if (!algorithmFields.Skip(DER_TAG_OID, &pView->imprintAlgorithm)) return false;
+  if (!imprintFields.Skip(DER_TAG_OCTET_STRING, &element) || imprintFields.Before(imprint.pbNext))
     return false;
   pView->pbImprint = element.pbContent;
   pView->cbImprint = element.cbContent;
-  if (!cursor.Skip(TAG_INTEGER)) return false;
+  if (!cursor.Skip(DER_TAG_INTEGER)) return false;
   return cursor.Skip(DER_TAG_GENERALIZED_TIME, &element) && ReadDerTime(element, &pView->nTime);
 }
 
 bool ReadToken(const uint8_t* pbValue, const uint8_t* pbEnd, TimestampView* pView) {
   DerElement contentInfo, element, signedData, encapsulated, content, signerInfos;
-  if (!ReadElement(pbValue, pbEnd, &contentInfo) || contentInfo.bTag != TAG_SEQUENCE) return false;
+  if (!ReadElement(pbValue, pbEnd, &contentInfo) || contentInfo.bTag != DER_TAG_SEQUENCE) return false;
   DerCursor cursor(contentInfo.pbContent, contentInfo.pbNext);
-  if (!cursor.Skip(TAG_OID, &element) || !IsObjectId(element, OID_SIGNED_DATA)) return false;
-  if (!cursor.Enter(TAG_CONTEXT_0) || !cursor.Enter(TAG_SEQUENCE, &signedData)) return false;
+  if (!cursor.Skip(DER_TAG_OID, &element) || !IsObjectId(element, OID_SIGNED_DATA)) return false;
+  if (!cursor.Enter(DER_TAG_CONTEXT_0) || !cursor.Enter(DER_TAG_SEQUENCE, &signedData)) return false;
   DerCursor fields(signedData.pbContent, signedData.pbNext);
-  if (!fields.Skip(TAG_INTEGER) || !fields.Skip(TAG_SET)) return false;
+  if (!fields.Skip(DER_TAG_INTEGER) || !fields.Skip(DER_TAG_SET)) return false;
 
-  if (!fields.Skip(TAG_SEQUENCE, &encapsulated)) return false;
+  if (!fields.Skip(DER_TAG_SEQUENCE, &encapsulated)) return false;
   DerCursor encapsulatedFields(encapsulated.pbContent, encapsulated.pbNext);
-  if (!encapsulatedFields.Skip(TAG_OID, &element) || !IsObjectId(element, OID_TST_INFO)) return false;
-  if (!encapsulatedFields.Enter(TAG_CONTEXT_0, &element)) return false;
+  if (!encapsulatedFields.Skip(DER_TAG_OID, &element) || !IsObjectId(element, OID_TST_INFO)) return false;
+  if (!encapsulatedFields.Enter(DER_TAG_CONTEXT_0, &element)) return false;
   DerCursor wrapped(element.pbContent, element.pbNext);
-  if (!wrapped.Skip(TAG_OCTET_STRING, &content) || wrapped.Before(element.pbNext)) return false;
+  if (!wrapped.Skip(DER_TAG_OCTET_STRING, &content) || wrapped.Before(element.pbNext)) return false;
   pView->pbTstInfo = content.pbContent;
   pView->cbTstInfo = content.cbContent;
   if (!ReadTstInfo(content.pbContent, content.cbContent, pView)) return false;
 
   uint8_t bTag = 0;
-  if (fields.PeekTag(&bTag) && bTag == TAG_CONTEXT_0) {
-    if (!fields.Skip(TAG_CONTEXT_0, &element)) return false;
+  if (fields.PeekTag(&bTag) && bTag == DER_TAG_CONTEXT_0) {
+    if (!fields.Skip(DER_TAG_CONTEXT_0, &element)) return false;
     pView->pbCertificates = element.pbContent;
     pView->cbCertificates = element.cbContent;
   }
-  if (fields.PeekTag(&bTag) && bTag == TAG_CONTEXT_1 && !fields.Skip(TAG_CONTEXT_1)) return false;
-  if (!fields.Enter(TAG_SET, &signerInfos)) return false;
+  if (fields.PeekTag(&bTag) && bTag == DER_TAG_CONTEXT_1 && !fields.Skip(DER_TAG_CONTEXT_1)) return false;
+  if (!fields.Enter(DER_TAG_SET, &signerInfos)) return false;
   return ParseSignerInfo(signerInfos.pbContent, signerInfos.pbNext, &pView->signer, nullptr);
 }
 
@@ -107,7 +101,7 @@ TimestampResult CheckOne(const SignerInfoView& outer, const TimestampView& view,
   TimestampResult result;
   result.nKind = view.nKind;
   result.nTime = view.nTime;
-  const DigestKind nImprint = DigestKindOfObjectId(view.imprintAlgorithm);
+  const DigestKind nImprint = ModernDigestKindOfObjectId(view.imprintAlgorithm);
   if (nImprint == DIGEST_NONE) {
     result.nStatus = TIMESTAMP_UNKNOWN_DIGEST;
     result.strReason = "the timestamp's digest algorithm is not supported";
@@ -120,7 +114,7 @@ TimestampResult CheckOne(const SignerInfoView& outer, const TimestampView& view,
     return result;
   }
   if (view.nKind == TIMESTAMP_KIND_RFC3161) {
-    const DigestKind nSigner = DigestKindOfObjectId(view.signer.digestAlgorithm);
+    const DigestKind nSigner = ModernDigestKindOfObjectId(view.signer.digestAlgorithm);
     const uint8_t* pbAttrs = nullptr;
     uint32_t cbAttrs = 0;
     DerElement values, digest;

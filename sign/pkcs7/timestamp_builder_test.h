@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sign/pkcs7/der_builder_test.h"
+#include "sign/digest/digest_stream.h"
 #include "sign/pkcs7/rsa_signature.h"
 
 inline constexpr uint8_t OID_MD2_FOR_TESTS[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x02, 0x02};

@@ -12,7 +12,7 @@
 #include "sign/verify/catalog_search.h"
 #include "sign/verify/catalog_test_folder.h"
 #include "sign/verify/own_route.h"
-#include "sign/verify/pe_image_test_util.h"
+#include "tests/pe/test_pe_image.h"
 
 namespace fs = std::filesystem;
 
@@ -26,10 +26,10 @@ const SignRoutes ROUTES = {Bound, AnsiToUtf16, Utf16ToAnsi, VerifyEmbeddedSignat
 
 // An unsigned PE32 image of cbFile bytes (4D 5A 90 00, no certificate table).
 Bytes UnsignedImage(uint32_t cbFile) {
-  testpe::Layout layout;
+  TestSignedLayout layout;
   layout.cbTable = 0;
   layout.cbBody = 0;
-  Bytes image = testpe::Build(layout);
+  Bytes image = BuildSignedTestImage(layout);
   image.resize(cbFile, 0x33);
   image[2] = 0x90;
   image[3] = 0x00;
@@ -41,8 +41,8 @@ TEST(CatalogExportTest, ListedUnlistedAndBrokenTable) {
   const Bytes listed = UnsignedImage(2001);
   const Bytes unlisted = UnsignedImage(2002);
   Bytes tableNotAtEnd = UnsignedImage(2003);
-  testpe::Put32(tableNotAtEnd, 0x80 + 152, 1990);
-  testpe::Put32(tableNotAtEnd, 0x80 + 156, 5);
+  PutLe32(tableNotAtEnd, 0x80 + 152, 1990);
+  PutLe32(tableNotAtEnd, 0x80 + 156, 5);
   uint8_t pbListed[20];
   ASSERT_EQ(ComputeCatalogDigest(listed.data(), uint32_t(listed.size()), pbListed), 1);
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "platform/mapped_file.h"
-#include "sign/api/result_codes.h"
+#include "sign/result_codes.h"
 #include "sign/verify/catalog_builder.h"
 #include "sign/verify/catalog_search.h"
 #include "sign/verify/catalog_test_folder.h"

@@ -6,12 +6,12 @@
 #include <memory>
 #include <random>
 
-#include "sign/api/result_codes.h"
+#include "sign/result_codes.h"
 #include "sign/verify/catalog_builder.h"
 #include "sign/verify/catalog_search.h"
 #include "sign/verify/catalog_test_folder.h"
 #include "sign/verify/own_route.h"
-#include "sign/verify/pe_image_test_util.h"
+#include "tests/pe/test_pe_image.h"
 
 namespace fs = std::filesystem;
 
@@ -27,11 +27,11 @@ Bytes CatalogListing(std::initializer_list<Bytes> digests) {
 // A PE image as the catalog route takes it: 4D 5A 90 00, no certificate
 // table, cbFile bytes in all.
 Bytes PeImage(uint32_t cbFile, bool bPe32Plus = false) {
-  testpe::Layout layout;
+  TestSignedLayout layout;
   layout.bPe32Plus = bPe32Plus;
   layout.cbTable = 0;
   layout.cbBody = 0;
-  Bytes image = testpe::Build(layout);
+  Bytes image = BuildSignedTestImage(layout);
   image.resize(cbFile, 0x5C);
   image[2] = 0x90;
   image[3] = 0x00;
@@ -45,9 +45,9 @@ Bytes SmallImage(uint32_t cbFile) {
   b[1] = 0x5A;
   b[2] = 0x90;
   b[3] = 0x00;
-  testpe::Put32(b, 0x3C, 64);
-  testpe::Put32(b, 64, 0x4550);
-  testpe::Put16(b, 64 + 6, 1);
+  PutLe32(b, 0x3C, 64);
+  PutLe32(b, 64, 0x4550);
+  PutLe16(b, 64 + 6, 1);
   return b;
 }
 
@@ -59,8 +59,8 @@ uint32_t CertDirOf(const Bytes& image) {
 
 void SetTable(Bytes* pImage, uint32_t uTable, uint32_t cbTable) {
   const uint32_t d = CertDirOf(*pImage);
-  testpe::Put32(*pImage, d, uTable);
-  testpe::Put32(*pImage, d + 4, cbTable);
+  PutLe32(*pImage, d, uTable);
+  PutLe32(*pImage, d + 4, cbTable);
 }
 
 // The catalog digest of an image written out by hand: everything but the
@@ -131,19 +131,19 @@ const IsPeCase IS_PE_CASES[] = {
     {"Size319", [] { return SmallImage(319); }, 0},
     {"HeadersEndAtFileEnd", [] {
        Bytes b = PeImage(500);
-       testpe::Put32(b, 0x3C, 500 - 248);
-       testpe::Put32(b, 500 - 248, 0x4550);
-       testpe::Put16(b, 500 - 248 + 6, 1);
+       PutLe32(b, 0x3C, 500 - 248);
+       PutLe32(b, 500 - 248, 0x4550);
+       PutLe16(b, 500 - 248 + 6, 1);
        return b;
      }, 1},
     {"HeadersOneBytePastEnd", [] {
        Bytes b = PeImage(500);
-       testpe::Put32(b, 0x3C, 500 - 247);
+       PutLe32(b, 0x3C, 500 - 247);
        return b;
      }, 0},
     {"LfanewNearFourGiB", [] {
        Bytes b = PeImage(500);
-       testpe::Put32(b, 0x3C, 0xFFFFFF80);
+       PutLe32(b, 0x3C, 0xFFFFFF80);
        return b;
      }, 0},
     {"MzWithOtherBlockCount", [] {
@@ -158,7 +158,7 @@ const IsPeCase IS_PE_CASES[] = {
      }, 0},
     {"NoSections", [] {
        Bytes b = PeImage(500);
-       testpe::Put16(b, 0x80 + 6, 0);
+       PutLe16(b, 0x80 + 6, 0);
        return b;
      }, 0},
 };

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "sign/api/result_codes.h"
+#include "sign/result_codes.h"
 
 int ExtractCommonName(const Char16* pszName, Char16* pszOut, uint32_t cchOut) {
   std::u16string_view strName(pszName);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "sign/api/result_codes.h"
+#include "sign/result_codes.h"
 
 namespace {
 

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "platform/ansi_text.h"
+#include "platform/text16.h"
 #include "sign/api/export_core.h"
 #include "sign/api/sign.h"
 #include "sign/pkcs7/root_store.h"
 #include "sign/pkcs7/test_registry.h"
 #include "sign/verify/catalog_test_folder.h"
 #include "sign/verify/own_route.h"
+#include "sign/verify/verify_report.h"
 
 namespace {
 
@@ -70,6 +72,27 @@ TEST_F(DebianSigned, ClassicAnswerStaysNotSigned) {
     EXPECT_EQ(CheckFileSignOwn(OWN_ROUTES, path.c_str(), szSigner, &dwStatus), 0);
     EXPECT_EQ(dwStatus, 0u);
     EXPECT_EQ(szSigner[0], 0x7E);
+  }
+}
+
+// The modern profile verifies each of them with the Debian CA as the only
+// root: one SHA-256 signature, by one of Debian's signers, no timestamp, as
+// osslsigncode read them.
+TEST_F(DebianSigned, ModernVerifiesEachUnderTheDebianCa) {
+  for (const std::string& name : m_files) {
+    SCOPED_TRACE(name);
+    const String16 path = Utf8ToString16(CachePath("files/" + name));
+    FileReport report;
+    EXPECT_EQ(VerifyFileModern(path.c_str(), nullptr, &report), 0) << report.strReason;
+    EXPECT_TRUE(report.bVerified);
+    EXPECT_FALSE(report.bCatalog);
+    ASSERT_EQ(report.signatures.size(), 1u);
+    const SignatureReport& signature = report.signatures[0];
+    EXPECT_TRUE(signature.bVerified) << signature.strReason;
+    EXPECT_EQ(signature.strDigest, "sha256");
+    EXPECT_EQ(signature.strSigner.rfind("Debian Secure Boot Signer 2022 - ", 0), 0u)
+        << signature.strSigner;
+    EXPECT_FALSE(signature.bTimestamped);
   }
 }
 

@@ -1,16 +1,23 @@
 #include "sign/verify/embedded_signature.h"
 
 #include "platform/mapped_file.h"
-#include "sign/api/result_codes.h"
+#include "sign/result_codes.h"
+#include "sign/verify/guarded_call.h"
 #include "sign/verify/own_route.h"
 #include "sign/verify/pe_image.h"
 
 int VerifyMappedImage(const uint8_t* pbView, uint32_t cbFile, int* pbSigned, Char16* pszName,
                       uint32_t cchName) {
   *pbSigned = 0;
-  uint32_t dwTable = LocateCertificateTable(pbView, cbFile);
+  // The file is shared for writing: cut short under the view, it faults
+  // instead of reading, and then cannot be checked.
+  uint32_t dwTable = 0;
+  if (!CallGuarded(pbView, cbFile, &dwTable, LocateCertificateTable, pbView, cbFile)) {
+    return SIGN_FILE_VIEW_FAILED;
+  }
   if (dwTable == 0) return SIGN_NO_EMBEDDED_SIGNATURE;
   int nVerdict = VerifySignedData(pbView, cbFile, dwTable, pszName, cchName);
+  if (nVerdict == VERIFY_UNREADABLE) return SIGN_FILE_VIEW_FAILED;
   if (nVerdict == VERIFY_FAILED) return SIGN_EMBEDDED_INVALID;
   *pbSigned = 1;
   return nVerdict == VERIFY_OK ? SIGN_OK : SIGN_SIGNER_NAME_UNAVAILABLE;

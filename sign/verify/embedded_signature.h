@@ -17,13 +17,17 @@
 #include "platform/text16.h"
 #include "sign/verify/signer_name.h"
 
-// Result code (0, SIGN_NO_EMBEDDED_SIGNATURE, SIGN_EMBEDDED_INVALID or
-// SIGN_SIGNER_NAME_UNAVAILABLE) for the whole file's bytes; *pbSigned is 1
-// for 0 and SIGN_SIGNER_NAME_UNAVAILABLE, else 0.
+// Result code (0, SIGN_NO_EMBEDDED_SIGNATURE, SIGN_EMBEDDED_INVALID,
+// SIGN_SIGNER_NAME_UNAVAILABLE, or SIGN_FILE_VIEW_FAILED when the view
+// faulted: the file was cut short under it) for the whole file's bytes;
+// *pbSigned is 1 for 0 and SIGN_SIGNER_NAME_UNAVAILABLE, else 0. Every read
+// of the view runs under a read guard; the signature itself is parsed from
+// a copy of its certificate-table entry.
 int VerifyMappedImage(const uint8_t* pbView, uint32_t cbFile, int* pbSigned, Char16* pszName,
                       uint32_t cchName);
 
-// VERIFY_FAILED, VERIFY_OK or VERIFY_OK_NO_NAME for the signature in the
-// certificate table at dwTable (as LocateCertificateTable found it).
+// VERIFY_FAILED, VERIFY_OK, VERIFY_OK_NO_NAME or VERIFY_UNREADABLE for the
+// signature in the certificate table at dwTable (as LocateCertificateTable
+// found it).
 int VerifySignedData(const uint8_t* pbView, uint32_t cbFile, uint32_t dwTable, Char16* pszName,
                      uint32_t cchName);

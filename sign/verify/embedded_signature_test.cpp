@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sign/api/result_codes.h"
+#include "sign/result_codes.h"
 #include "sign/pkcs7/root_store.h"
 #include "sign/pkcs7/signed_data.h"
 #include "sign/pkcs7/test_registry.h"

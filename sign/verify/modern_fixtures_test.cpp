@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "platform/ansi_text.h"
+#include "platform/text16.h"
 #include "sign/api/export_core.h"
 #include "sign/api/sign.h"
 #include "sign/pkcs7/root_store.h"
 #include "sign/pkcs7/test_registry.h"
 #include "sign/verify/catalog_test_folder.h"
 #include "sign/verify/own_route.h"
+#include "sign/verify/verify_report.h"
 
 namespace fs = std::filesystem;
 
@@ -174,6 +176,40 @@ TEST_F(ModernFixtures, ExpectationsAgreeWithOsslsigncode) {
     ++nJudged;
   }
   EXPECT_GE(nJudged, 20u);
+}
+
+// The modern profile's word on every row: the file's verdict, and each
+// signature it reports (entries, then nested signatures after their
+// primary) as DIGEST:verified|failed|unsupported with @TIME when a verified
+// timestamp gave the signing time. Every signature that did not verify says
+// why. Catalog rows: the row's catalog alone in the system catalog folder.
+TEST_F(ModernFixtures, ModernAnswersAsTabled) {
+  SystemCatalogFolder();
+  size_t nAsked = 0;
+  for (const FixtureRow& row : m_rows) {
+    SCOPED_TRACE(row.Label());
+    CCatalogInPlace catalog(row);
+    const String16 path = Utf8ToString16(FixturePath("modern", row.strFile));
+    FileReport report;
+    const int nResult = VerifyFileModern(path.c_str(), nullptr, &report);
+    EXPECT_EQ(report.bVerified, row.strModern == "verified") << report.strReason;
+    EXPECT_EQ(nResult == 0, report.bVerified);
+    EXPECT_EQ(report.bCatalog, row.strKind == "catalog" && report.bVerified);
+    EXPECT_EQ(report.strCatalog, report.bCatalog ? "tv-modern-" + row.strCatalog : "");
+    std::string strSeen;
+    for (const SignatureReport& signature : report.signatures) {
+      if (!strSeen.empty()) strSeen += " ";
+      strSeen += signature.strDigest + ":" +
+                 (signature.bVerified ? "verified" : signature.bUnsupported ? "unsupported" : "failed");
+      if (signature.bTimestamped) strSeen += "@" + std::to_string(signature.nSigningTime);
+      EXPECT_EQ(signature.bVerified, signature.strReason.empty())
+          << signature.strWhere << ": " << signature.strReason;
+    }
+    EXPECT_EQ(strSeen.empty() ? "-" : strSeen, row.strSignatures);
+    EXPECT_EQ(report.bVerified, report.strReason.empty()) << report.strReason;
+    ++nAsked;
+  }
+  EXPECT_GE(nAsked, 29u);
 }
 
 }  // namespace

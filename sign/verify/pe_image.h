@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "sign/pkcs7/digest_kind.h"
+#include "sign/digest/digest_kind.h"
 
 // Offsets from L of the fields the signature code reads.
 constexpr uint32_t PE_OFFSET_SECTIONS = 6;         // NumberOfSections
@@ -19,8 +19,26 @@ constexpr uint32_t PE_OFFSET_CHECKSUM = 88;        // CheckSum
 constexpr uint32_t PE_OFFSET_CERT_DIR32 = 152;     // data directory 4, PE32
 constexpr uint32_t PE_OFFSET_CERT_DIR64 = 168;     // data directory 4, PE32+
 constexpr uint32_t PE_HEADERS_END32 = 248;         // end of the PE32 optional header
+constexpr uint32_t PE_OFFSET_LFANEW = 0x3C;       // e_lfanew, from the file start
 constexpr uint16_t PE_MAGIC_PE32PLUS = 0x20B;
 constexpr uint32_t PE_MIN_SIGNED_SIZE = 320;
+constexpr uint32_t PE_CERT_DIR_ENTRY_SIZE = 8;     // VirtualAddress (a file offset), Size
+
+// The certificate table's directory entry (data directory 4) as the image
+// states it, not yet judged.
+struct PeCertificateDirectory {
+  uint32_t dwNtHeaders = 0;  // L, e_lfanew
+  bool bPe32Plus = false;    // optional header Magic 0x20B
+  uint32_t dwEntry = 0;      // file offset of the entry: L + 152 (PE32) or L + 168 (PE32+)
+  uint32_t dwTable = 0;      // its VirtualAddress field: the table's file offset T
+  uint32_t cbTable = 0;      // its Size field
+};
+
+// Reads the directory entry: e_lfanew, the Magic and the 8-byte entry must
+// lie inside the file. This is the one place that finds the entry; the
+// embedded route, its signature check and the catalog digest all go
+// through it.
+bool ReadCertificateDirectory(const uint8_t* pbView, uint32_t cbFile, PeCertificateDirectory* pDir);
 
 // The offset T of the certificate table when the image carries one that
 // the embedded route accepts: a PE image whose certificate directory entry

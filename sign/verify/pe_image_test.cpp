@@ -9,13 +9,9 @@
 
 #include "sign/digest/sha1.h"
 #include "sign/pkcs7/test_registry.h"
-#include "sign/verify/pe_image_test_util.h"
+#include "tests/pe/test_pe_image.h"
 
-using testpe::Build;
-using testpe::CertDir;
-using testpe::Layout;
-using testpe::Put16;
-using testpe::Put32;
+using Layout = TestSignedLayout;
 
 namespace {
 
@@ -24,8 +20,8 @@ uint32_t Locate(const std::vector<uint8_t>& b) {
 }
 
 uint32_t TableOffset(const std::vector<uint8_t>& b, const Layout& lay) {
-  return b[CertDir(lay)] | (b[CertDir(lay) + 1] << 8) | (b[CertDir(lay) + 2] << 16) |
-         (static_cast<uint32_t>(b[CertDir(lay) + 3]) << 24);
+  return b[lay.CertificateDirectoryOffset()] | (b[lay.CertificateDirectoryOffset() + 1] << 8) | (b[lay.CertificateDirectoryOffset() + 2] << 16) |
+         (static_cast<uint32_t>(b[lay.CertificateDirectoryOffset() + 3]) << 24);
 }
 
 struct LocateCase {
@@ -41,7 +37,7 @@ TEST_P(LocateTable, AcceptsOnlyATableEndingTheFile) {
   const LocateCase& c = GetParam();
   Layout lay;
   lay.bPe32Plus = c.bPe32Plus;
-  std::vector<uint8_t> b = Build(lay);
+  std::vector<uint8_t> b = BuildSignedTestImage(lay);
   c.change(b, lay);
   uint32_t T = Locate(b);
   if (c.bFound) {
@@ -62,23 +58,23 @@ std::vector<LocateCase> LocateCases() {
                    bool found) { cases.push_back({tag + name, plus, std::move(f), found}); };
     add("Valid", kNoChange, true);
     add("NotMz", [](auto& b, auto&) { b[1] = 'Y'; }, false);
-    add("NotPe", [](auto& b, auto& lay) { b[lay.L + 2] = 1; }, false);
-    add("NoSections", [](auto& b, auto& lay) { Put16(b, lay.L + 6, 0); }, false);
-    add("TableOffsetZero", [](auto& b, auto& lay) { Put32(b, CertDir(lay), 0); }, false);
-    add("TableSizeZero", [](auto& b, auto& lay) { Put32(b, CertDir(lay) + 4, 0); }, false);
+    add("NotPe", [](auto& b, auto& lay) { b[lay.dwLfanew + 2] = 1; }, false);
+    add("NoSections", [](auto& b, auto& lay) { PutLe16(b, lay.dwLfanew + 6, 0); }, false);
+    add("TableOffsetZero", [](auto& b, auto& lay) { PutLe32(b, lay.CertificateDirectoryOffset(), 0); }, false);
+    add("TableSizeZero", [](auto& b, auto& lay) { PutLe32(b, lay.CertificateDirectoryOffset() + 4, 0); }, false);
     add("ByteAfterTable", [](auto& b, auto&) { b.push_back(0); }, false);
     add("TableRunsPastEnd", [](auto& b, auto&) { b.pop_back(); }, false);
     add("TableSumWraps", [](auto& b, auto& lay) {
-      Put32(b, CertDir(lay), 0xFFFFFFF0);
-      Put32(b, CertDir(lay) + 4, static_cast<uint32_t>(b.size()) + 0x10);
+      PutLe32(b, lay.CertificateDirectoryOffset(), 0xFFFFFFF0);
+      PutLe32(b, lay.CertificateDirectoryOffset() + 4, static_cast<uint32_t>(b.size()) + 0x10);
     }, false);
-    add("LfanewHuge", [](auto& b, auto&) { Put32(b, 0x3C, 0xFFFFFF00); }, false);
-    add("SectionTablePastEnd", [](auto& b, auto& lay) { Put16(b, lay.L + 6, 40); }, false);
+    add("LfanewHuge", [](auto& b, auto&) { PutLe32(b, 0x3C, 0xFFFFFF00); }, false);
+    add("SectionTablePastEnd", [](auto& b, auto& lay) { PutLe16(b, lay.dwLfanew + 6, 40); }, false);
     // The table may start inside the headers; the locator does not judge
     // that, the signature check does.
     add("TableAtStartOfFile", [](auto& b, auto& lay) {
-      Put32(b, CertDir(lay), 8);
-      Put32(b, CertDir(lay) + 4, static_cast<uint32_t>(b.size()) - 8);
+      PutLe32(b, lay.CertificateDirectoryOffset(), 8);
+      PutLe32(b, lay.CertificateDirectoryOffset() + 4, static_cast<uint32_t>(b.size()) - 8);
     }, true);
   }
   return cases;
@@ -90,22 +86,22 @@ INSTANTIATE_TEST_SUITE_P(All, LocateTable, testing::ValuesIn(LocateCases()),
 TEST(LocateTable, SizeAndHeaderBounds) {
   // 320 bytes is the least a signed image may be; at 319 nothing is read.
   Layout lay;
-  lay.L = 0x10;  // NT headers overlapping the DOS header, as small as it gets
+  lay.dwLfanew = 0x10;  // NT headers overlapping the DOS header, as small as it gets
   lay.cbBody = 0;
   lay.cbTable = 320 - (0x10 + 248 + 40);
-  std::vector<uint8_t> b = Build(lay);
+  std::vector<uint8_t> b = BuildSignedTestImage(lay);
   ASSERT_EQ(b.size(), 320u);
   EXPECT_NE(Locate(b), 0u);
   std::vector<uint8_t> shorter(b.begin(), b.end() - 1);
-  Put32(shorter, CertDir(lay) + 4, lay.cbTable - 1);
+  PutLe32(shorter, lay.CertificateDirectoryOffset() + 4, lay.cbTable - 1);
   EXPECT_EQ(Locate(shorter), 0u);
 
   // The NT headers must reach L + 248 inside the file, whatever the table.
   lay = Layout();
-  b = Build(lay);
+  b = BuildSignedTestImage(lay);
   uint32_t L = static_cast<uint32_t>(b.size()) - 247;
   std::vector<uint8_t> c = b;
-  Put32(c, 0x3C, L);
+  PutLe32(c, 0x3C, L);
   EXPECT_EQ(Locate(c), 0u);
 }
 
@@ -117,12 +113,12 @@ TEST(LocateTable, Pe32PlusSectionTableStartsSixteenBytesLater) {
     lay.bPe32Plus = plus;
     lay.cbBody = 0;
     lay.cbTable = 8;
-    std::vector<uint8_t> b = Build(lay);
-    uint32_t cbSections = static_cast<uint32_t>(b.size()) - (lay.L + 248 + (plus ? 16 : 0));
+    std::vector<uint8_t> b = BuildSignedTestImage(lay);
+    uint32_t cbSections = static_cast<uint32_t>(b.size()) - (lay.dwLfanew + 248 + (plus ? 16 : 0));
     uint16_t nFit = static_cast<uint16_t>(cbSections / 40);
-    Put16(b, lay.L + 6, nFit);
+    PutLe16(b, lay.dwLfanew + 6, nFit);
     EXPECT_NE(Locate(b), 0u) << plus;
-    Put16(b, lay.L + 6, nFit + 1);
+    PutLe16(b, lay.dwLfanew + 6, nFit + 1);
     EXPECT_EQ(Locate(b), 0u) << plus;
   }
 }
@@ -131,16 +127,16 @@ TEST(PeDigestRanges, LeaveOutChecksumDirectoryEntryAndTable) {
   for (bool plus : {false, true}) {
     Layout lay;
     lay.bPe32Plus = plus;
-    std::vector<uint8_t> b = Build(lay);
+    std::vector<uint8_t> b = BuildSignedTestImage(lay);
     uint32_t T = Locate(b);
     ASSERT_NE(T, 0u);
     PeDigestRanges r;
     ASSERT_TRUE(GetPeDigestRanges(b.data(), static_cast<uint32_t>(b.size()), T, &r));
     EXPECT_EQ(r.dwOffset[0], 0u);
-    EXPECT_EQ(r.cbLength[0], lay.L + 88);
-    EXPECT_EQ(r.dwOffset[1], lay.L + 92);
+    EXPECT_EQ(r.cbLength[0], lay.dwLfanew + 88);
+    EXPECT_EQ(r.dwOffset[1], lay.dwLfanew + 92);
     EXPECT_EQ(r.cbLength[1], plus ? 76u : 60u);
-    EXPECT_EQ(r.dwOffset[2], lay.L + (plus ? 176u : 160u));
+    EXPECT_EQ(r.dwOffset[2], lay.dwLfanew + (plus ? 176u : 160u));
     EXPECT_EQ(r.dwOffset[2] + r.cbLength[2], T);
   }
 }
@@ -149,9 +145,9 @@ TEST(PeDigestRanges, RefuseAnEndBeforeTheDirectoryEntryOrPastTheFile) {
   for (bool plus : {false, true}) {
     Layout lay;
     lay.bPe32Plus = plus;
-    std::vector<uint8_t> b = Build(lay);
+    std::vector<uint8_t> b = BuildSignedTestImage(lay);
     uint32_t cb = static_cast<uint32_t>(b.size());
-    uint32_t dwAfterDir = CertDir(lay) + 8;
+    uint32_t dwAfterDir = lay.CertificateDirectoryOffset() + 8;
     PeDigestRanges r;
     EXPECT_TRUE(GetPeDigestRanges(b.data(), cb, dwAfterDir, &r));
     EXPECT_EQ(r.cbLength[2], 0u);
@@ -159,7 +155,7 @@ TEST(PeDigestRanges, RefuseAnEndBeforeTheDirectoryEntryOrPastTheFile) {
     EXPECT_FALSE(GetPeDigestRanges(b.data(), cb, 0, &r));
     EXPECT_TRUE(GetPeDigestRanges(b.data(), cb, cb, &r));
     EXPECT_FALSE(GetPeDigestRanges(b.data(), cb, cb + 1, &r));
-    Put32(b, 0x3C, 0xFFFFFFF0);
+    PutLe32(b, 0x3C, 0xFFFFFFF0);
     EXPECT_FALSE(GetPeDigestRanges(b.data(), cb, cb, &r));
   }
   std::vector<uint8_t> tiny(0x3F, 0);
@@ -173,12 +169,12 @@ TEST(PeImageDigest, EqualsDigestOfTheImageWithoutTheLeftOutBytes) {
   for (bool plus : {false, true}) {
     Layout lay;
     lay.bPe32Plus = plus;
-    std::vector<uint8_t> b = Build(lay);
+    std::vector<uint8_t> b = BuildSignedTestImage(lay);
     uint32_t T = Locate(b);
     std::vector<uint8_t> kept;
     for (uint32_t i = 0; i < T; ++i) {
-      bool bChecksum = i >= lay.L + 88 && i < lay.L + 92;
-      bool bDirEntry = i >= CertDir(lay) && i < CertDir(lay) + 8;
+      bool bChecksum = i >= lay.dwLfanew + 88 && i < lay.dwLfanew + 92;
+      bool bDirEntry = i >= lay.CertificateDirectoryOffset() && i < lay.CertificateDirectoryOffset() + 8;
       if (!bChecksum && !bDirEntry) kept.push_back(b[i]);
     }
     uint8_t expected[20];
@@ -201,15 +197,15 @@ TEST(PeImageDigest, ChangesWithEveryCoveredByteOnly) {
       Layout lay;
       lay.bPe32Plus = plus;
       lay.cbBody = 64;
-      std::vector<uint8_t> b = Build(lay);
+      std::vector<uint8_t> b = BuildSignedTestImage(lay);
       uint32_t cb = static_cast<uint32_t>(b.size());
       uint32_t T = Locate(b);
       uint8_t base[20] = {};
       ASSERT_TRUE(ComputePeImageDigest(b.data(), cb, T, nKind, base));
       for (uint32_t i = 0; i < cb; ++i) {
         if (i >= 0x3C && i < 0x40) continue;  // e_lfanew moves the ranges themselves
-        bool bCovered = i < T && !(i >= lay.L + 88 && i < lay.L + 92) &&
-                        !(i >= CertDir(lay) && i < CertDir(lay) + 8);
+        bool bCovered = i < T && !(i >= lay.dwLfanew + 88 && i < lay.dwLfanew + 92) &&
+                        !(i >= lay.CertificateDirectoryOffset() && i < lay.CertificateDirectoryOffset() + 8);
         std::vector<uint8_t> c = b;
         c[i] ^= 0x01;
         uint8_t got[20] = {};
@@ -223,12 +219,13 @@ TEST(PeImageDigest, ChangesWithEveryCoveredByteOnly) {
 
 TEST(PeImageDigest, RefusesUnknownKindAndBadEnd) {
   Layout lay;
-  std::vector<uint8_t> b = Build(lay);
+  std::vector<uint8_t> b = BuildSignedTestImage(lay);
   uint32_t cb = static_cast<uint32_t>(b.size());
-  uint8_t out[20];
+  uint8_t out[DIGEST_MAX_SIZE];
   memset(out, 0xAA, sizeof out);
-  EXPECT_FALSE(ComputePeImageDigest(b.data(), cb, Locate(b), static_cast<DigestKind>(32), out));
-  EXPECT_FALSE(ComputePeImageDigest(b.data(), cb, lay.L + 100, DIGEST_SHA1, out));
+  // 24 bytes is the length of no digest this library computes.
+  EXPECT_FALSE(ComputePeImageDigest(b.data(), cb, Locate(b), static_cast<DigestKind>(24), out));
+  EXPECT_FALSE(ComputePeImageDigest(b.data(), cb, lay.dwLfanew + 100, DIGEST_SHA1, out));
   for (uint8_t v : out) EXPECT_EQ(v, 0xAA);
 }
 

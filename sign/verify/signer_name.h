@@ -18,6 +18,7 @@ enum VerifyResult {
   VERIFY_FAILED = 0,
   VERIFY_OK = 1,          // verified, name written
   VERIFY_OK_NO_NAME = 2,  // verified, name buffer untouched
+  VERIFY_UNREADABLE = 3,  // the view faulted (the file was cut short under it); nothing verified
 };
 
 constexpr uint32_t CN_TAG_UTF8 = 0x0C;

@@ -1,8 +1,8 @@
 // Win32 only: the system trust route over the bound "wintrust.dll".
 #include "sign/verify/system_trust.h"
 
-#include "sign/api/result_codes.h"
-#include "sign/api/trust_binding.h"
+#include "sign/result_codes.h"
+#include "sign/verify/trust_binding.h"
 #include "sign/verify/common_name.h"
 
 #include <cstddef>

@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
     layout.cb = 0x9000;
     layout.nLfanew = probe.nLfanew;
     TestImage image(layout);
-    image.PlaceSignature(0, 0);
-    if (probe.bLastSignature) image.PlaceSignature(10, 0);
+    PlaceSignature(image, 0, 0);
+    if (probe.bLastSignature) PlaceSignature(image, 10, 0);
     fs::path path = dir / (std::string(probe.pszName) + ".bin");
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(image.Data()), static_cast<std::streamsize>(image.Size()));

@@ -1,18 +1,25 @@
 #!/usr/bin/env python3
-"""End-to-end checks of torvane-scan on a generated tree.
+"""End-to-end checks of torvane-scan on generated trees: output and JSON,
+exit status table, messages for paths that cannot be scanned, --jobs giving
+the same output as one job, --remove into the trash, Ctrl+C.
 
 usage: console_test.py SCANNER SAMPLE_TOOL [EMULATOR]
 
 SAMPLE_TOOL is torvane-make-demo (native); the scanner may be a Windows
-build run through EMULATOR (tests/wine/run.sh).
+build run through EMULATOR (tests/wine/run.sh; one prefix serves the whole
+script).
 """
 import json
 import os
 import pty
+import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
+import urllib.parse
 
 scanner, make_demo = sys.argv[1], sys.argv[2]
 emulator = sys.argv[3:] or []
@@ -26,9 +33,19 @@ def check(cond, what):
         print("FAIL:", what)
 
 
-def run(*args):
-    p = subprocess.run(emulator + [scanner, *args], capture_output=True)
+def run(*args, exe=None, env=None, prefix=()):
+    p = subprocess.run(list(prefix) + emulator + [exe or scanner, *args], capture_output=True, env=env)
     return p.returncode, p.stdout, p.stderr
+
+
+def masked(out):
+    """The output with its timing fields (which differ run to run) masked."""
+    out = re.sub(rb"in [0-9]+\.[0-9]{3} s \([0-9]+ files/s\)", b"in S s (F files/s)", out)
+    return re.sub(rb'"seconds":[0-9]+\.[0-9]{3}', b'"seconds":S', out)
+
+
+def summary(out):
+    return json.loads(out.splitlines()[-1])
 
 
 def win_path(path):
@@ -36,10 +53,273 @@ def win_path(path):
     return "Z:" + path.replace("/", "\\") if windows else path
 
 
+def set_immutable(path, on):
+    """chattr +i / -i; False where the file system has no such attribute."""
+    return subprocess.run(["chattr", "+i" if on else "-i", path], capture_output=True).returncode == 0
+
+
+def exit_status_table(demo, clean, demo_found):
+    """The exit status table, row by row, with the messages for PATHs that
+    cannot be scanned; the other PATHs are still scanned."""
+    missing = os.path.join(work, "missing")
+    not_a_folder = os.path.join(clean, "a.txt", "x")
+    rows = [
+        # (name, PATHs, status, found, words on stderr)
+        ("clean tree", [clean], 0, 0, []),
+        ("detections", [demo], 1, demo_found, []),
+        ("missing path, clean tree", [missing, clean], 2, 0, [missing]),
+        ("missing path, detections", [missing, demo], 1, demo_found, [missing]),
+        ("path below a file", [not_a_folder, clean], 2, 0, [not_a_folder]),
+        ("only a missing path", [missing], 2, 0, [missing]),
+    ]
+    for name, paths, status, found, words in rows:
+        rc, out, err = run("--json", *map(win_path, paths))
+        check(rc == status, "%s: exit %d (got %d)" % (name, status, rc))
+        check(summary(out)["found"] == found, "%s: found %d (got %r)" % (name, found, summary(out)))
+        err_lines = err.decode("utf-8", "replace").splitlines()
+        check(len(err_lines) == len(words), "%s: one stderr line per bad PATH: %r" % (name, err_lines))
+        for word, line in zip(words, err_lines):
+            lead = "torvane-scan: %s: " % win_path(word)
+            check(line.startswith(lead) and len(line.strip()) > len(lead),
+                  "%s: the line names the PATH and a reason: %r" % (name, line))
+    # The other PATHs are scanned in full: the clean tree's one file counts.
+    rc, out, _ = run("--json", win_path(missing), win_path(clean))
+    check(summary(out)["scanned"] == 1, "the PATH after a missing one is scanned: %r" % summary(out))
+
+    if windows or os.geteuid() != 0 or not shutil.which("setpriv"):
+        print("note: the unreadable folder rows need root and setpriv on Linux; left out")
+    else:
+        # Permissions do not stop root: an unprivileged user meets the
+        # folder it may not open.
+        locked = os.path.join(work, "locked")
+        os.makedirs(locked)
+        os.chmod(locked, 0)
+        for d in (work, clean, demo):
+            os.chmod(d, 0o755)
+        nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        rc, out, err = run("--json", locked, clean, prefix=nobody)
+        check(rc == 2 and b"Permission denied" in err and locked.encode() in err,
+              "unreadable folder: exit 2 and its reason (got %d, %r)" % (rc, err))
+        check(summary(out)["scanned"] == 1, "after an unreadable folder the next PATH is scanned")
+        rc, out, err = run("--json", locked, demo, prefix=nobody)
+        check(rc == 1 and summary(out)["found"] == demo_found, "unreadable folder, detections elsewhere: exit 1")
+
+
+def make_tree(root, shape, worm, clean_image):
+    """Trees for --jobs: (shape) flat, deep, one huge folder, and detections
+    first and last in the walk's order."""
+    def put(path, kind):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(worm if kind == "worm" else clean_image if kind == "clean" else b"plain text\n" * 40)
+
+    if shape == "flat":
+        for i in range(600):
+            put(os.path.join(root, "f%d.exe" % i), "worm" if i % 41 == 7 else "clean" if i % 2 else "text")
+    elif shape == "deep":
+        folder = root
+        for d in range(25):
+            folder = os.path.join(folder, "level%d" % d)
+            for i in range(8):
+                put(os.path.join(folder, "f%d.dll" % i), "worm" if (d * 8 + i) % 17 == 3 else "clean")
+    elif shape == "one huge folder":
+        for i in range(4000):
+            put(os.path.join(root, "big", "f%d.bin" % i), "worm" if i % 397 == 100 else "text")
+        put(os.path.join(root, "after", "w.exe"), "worm")
+    elif shape == "detections first and last":
+        for i in range(500):
+            put(os.path.join(root, "f%d.exe" % i), "clean")
+        order = walk_order(root)
+        put(os.path.join(root, order[0]), "worm")  # rewritten in place: the order stays
+        put(os.path.join(root, order[-1]), "worm")
+
+
+def walk_order(folder):
+    """The files of a folder in the order the scanner's directory search
+    lists them (under Wine, Wine's order)."""
+    if not windows:
+        return os.listdir(folder)
+    p = subprocess.run(emulator + ["cmd", "/c", "dir", "/b", "/a-d", win_path(folder)], capture_output=True)
+    return [l for l in p.stdout.decode("utf-8", "replace").splitlines() if l.strip()]
+
+
+def log_texts(folder):
+    """The lines of the one log in a folder, without their time stamps."""
+    logs = [f for f in os.listdir(folder) if f.startswith("AntiVirusLog_")]
+    if len(logs) != 1:
+        return None
+    data = open(os.path.join(folder, logs[0]), "rb").read()
+    return [l[20:] for l in data.split(b"\r\n")[:-1]]
+
+
+def jobs_give_the_same_output(demo):
+    worm = open(os.path.join(demo, "tools", "updater.exe"), "rb").read()
+    clean_image = open(os.path.join(demo, "tools", "clean_tool.exe"), "rb").read()
+    for shape in ("flat", "deep", "one huge folder", "detections first and last"):
+        root = os.path.join(work, "jobs", shape.replace(" ", "_"))
+        make_tree(root, shape, worm, clean_image)
+        results = {}
+        for jobs in ("1", "4"):
+            for mode in ([], ["--json"]):
+                bindir = os.path.join(work, "bin-%s-%s-%d" % (shape.replace(" ", "_"), jobs, len(mode)))
+                os.makedirs(bindir)
+                exe = os.path.join(bindir, os.path.basename(scanner))
+                shutil.copy(scanner, exe)  # the log goes beside the scanner
+                rc, out, err = run("--log", "--jobs", jobs, *mode, win_path(root), exe=exe)
+                results[(jobs, len(mode))] = (rc, masked(out), err, log_texts(bindir))
+                if mode:
+                    last = summary(out)
+        one, four = results[("1", 1)], results[("4", 1)]
+        found = last["found"]
+        check(found >= 2, "%s: the tree has detections (%d)" % (shape, found))
+        check(one[3] is not None and len(one[3]) == found, "%s: one log line per detection" % shape)
+        for mode in (0, 1):
+            check(results[("1", mode)] == results[("4", mode)],
+                  "%s: --jobs 4 gives what --jobs 1 gives (%s)" % (shape, "JSON" if mode else "text"))
+        if shape == "detections first and last":
+            detections = [json.loads(l)["path"] for l in four[1].splitlines()[:-1]]
+            names = walk_order(root)
+            check([os.path.basename(p.replace("\\", "/")) for p in detections] == [names[0], names[-1]],
+                  "the first and the last file are reported, in that order: %r" % detections)
+
+
+def trash_entries():
+    """{original path: (file in the trash, deletion time)} from .trashinfo files."""
+    entries = {}
+    info_dir = os.path.join(xdg, "Trash", "info")
+    if not os.path.isdir(info_dir):
+        return entries
+    for name in os.listdir(info_dir):
+        text = open(os.path.join(info_dir, name), "rb").read().decode("ascii")
+        fields = dict(l.split("=", 1) for l in text.splitlines()[1:] if "=" in l)
+        check(text.startswith("[Trash Info]\n"), "trashinfo header: %r" % text)
+        check(re.fullmatch(r"[A-Za-z0-9/%._~-]*", fields.get("Path", "")) is not None,
+              "the original path is URL-encoded: %r" % fields.get("Path"))
+        original = urllib.parse.unquote_to_bytes(fields.get("Path", ""))
+        stamp = time.mktime(time.strptime(fields.get("DeletionDate", ""), "%Y-%m-%dT%H:%M:%S"))
+        entries[original] = (os.path.join(xdg, "Trash", "files", name[:-len(".trashinfo")]), stamp)
+    return entries
+
+
+def remove_into_the_trash(demo):
+    """--remove: detections land in the trash with their original path and
+    time; a file that cannot be moved stays, is reported, and gives exit 3;
+    the log gets the dialog's removal line for each file removed."""
+    worm = open(os.path.join(demo, "tools", "updater.exe"), "rb").read()
+    root = os.path.join(work, "remove")
+    names = ["plain.exe", "with space & 100%.exe", "病毒样本.exe", "stuck.exe"]
+    os.makedirs(os.path.join(root, "sub"))
+    for name in names:
+        with open(os.path.join(root, "sub", name), "wb") as f:
+            f.write(worm)
+    with open(os.path.join(root, "clean.txt"), "w") as f:
+        f.write("clean\n")
+    stuck = os.path.join(root, "sub", "stuck.exe")
+    immutable = set_immutable(stuck, True)
+    if not immutable:
+        print("note: no immutable attribute here; the failed removal row is left out")
+    bindir = os.path.join(work, "bin-remove")
+    os.makedirs(bindir)
+    exe = os.path.join(bindir, os.path.basename(scanner))
+    shutil.copy(scanner, exe)
+
+    before = time.time()
+    rc, out, err = run("--remove", "--log", "--json", "--jobs", "3", win_path(root), exe=exe)
+    after = time.time()
+    events = [json.loads(l) for l in out.splitlines()]
+    removed = [e["path"] for e in events if e["event"] == "removed"]
+    failed = [e for e in events if e["event"] == "remove_failed"]
+    expect_removed = [n for n in names if n != "stuck.exe" or not immutable]
+    check(sorted(os.path.basename(p.replace("\\", "/")) for p in removed) == sorted(expect_removed),
+          "removed events: %r" % removed)
+    check(rc == (3 if immutable else 1), "exit %d with a file left (got %d)" % (3 if immutable else 1, rc))
+    check(summary(out).get("removed") == len(expect_removed), "summary counts the removed: %r" % summary(out))
+    # Each detection line comes just before its removal line.
+    for i, e in enumerate(events[:-1]):
+        if e["event"] in ("removed", "remove_failed"):
+            check(events[i - 1] == {"event": "detection", "path": e["path"], "name": "Trojan.Morvex.Gen"},
+                  "removal follows its detection: %r" % events[i - 1:i + 1])
+    if immutable:
+        check(len(failed) == 1 and failed[0]["path"] == win_path(stuck) and failed[0]["reason"],
+              "remove_failed with a reason: %r" % failed)
+        check(os.path.exists(stuck), "the file that could not be moved stays")
+    entries = trash_entries()
+    for name in expect_removed:
+        path = os.path.join(root, "sub", name)
+        check(not os.path.exists(path), "%s is gone from its folder" % name)
+        entry = entries.get(path.encode())
+        check(entry is not None, "%s has a .trashinfo naming its original path" % name)
+        if entry:
+            check(open(entry[0], "rb").read() == worm, "%s is in the trash, whole" % name)
+            check(before - 1 <= entry[1] <= after + 1, "%s: deletion date within the run" % name)
+    texts = log_texts(bindir) or []
+    removal_lines = [t for t in texts if t.startswith("删除病毒文件 ".encode("gbk" if windows else "utf-8"))]
+    check(len(removal_lines) == len(expect_removed), "one log line per removal: %r" % texts)
+
+    if immutable:
+        set_immutable(stuck, False)
+        rc, out, _ = run("--remove", "--json", win_path(root))
+        check(rc == 1 and summary(out).get("removed") == 1 and not os.path.exists(stuck),
+              "once movable, the file goes and the exit is 1 (got %d)" % rc)
+    rc, out, _ = run("--remove", "--json", win_path(root))
+    check(rc == 0 and summary(out)["found"] == 0, "nothing left: exit 0 (got %d)" % rc)
+
+
+def ctrl_c_during_a_parallel_scan():
+    """Ctrl+C while four jobs check a large tree: the summary of what was
+    done, nothing counted twice, exit status by the table."""
+    root = os.path.join(work, "interrupt")
+    worm = open(os.path.join(work, "demo", "tools", "updater.exe"), "rb").read()
+    total = 0
+    for d in range(60):
+        folder = os.path.join(root, "d%d" % d)
+        os.makedirs(folder)
+        for i in range(400):
+            with open(os.path.join(folder, "f%d.exe" % i), "wb") as f:
+                f.write(worm if i % 50 == 0 else b"MZ" + b"\0" * 300)
+            total += 1
+    for delay in (0.3, 0.1, 0.02):
+        p = subprocess.Popen([scanner, "--json", "--jobs", "4", root], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        time.sleep(delay)
+        if p.poll() is not None:
+            p.communicate()
+            continue  # finished before the interrupt: try sooner
+        p.send_signal(signal.SIGINT)
+        out, err = p.communicate(timeout=60)
+        events = [json.loads(l) for l in out.splitlines()]
+        last = events[-1] if events else {}
+        detections = [e["path"] for e in events if e["event"] == "detection"]
+        check(last.get("event") == "summary" and last.get("interrupted") is True,
+              "summary after Ctrl+C: %r" % last)
+        check(len(set(detections)) == len(detections), "no detection twice")
+        check(last.get("found") == len(detections), "found counts each detection shown once: %r" % last)
+        check(0 < last.get("scanned", 0) < total, "scanned part of the tree: %r of %d" % (last, total))
+        check(p.returncode == (1 if detections else 2), "exit after Ctrl+C (got %d)" % p.returncode)
+        check(b"interrupted" in err, "stderr says it was interrupted: %r" % err)
+        print("Ctrl+C after %.2f s: scanned %s of %d files, %d detections" %
+              (delay, last.get("scanned"), total, len(detections)))
+        return
+    check(False, "the scan always ended before Ctrl+C could reach it")
+
+
 work = tempfile.mkdtemp(prefix="tv-console-")
+own_prefix = None
+if windows:
+    os.environ["LANG"] = "zh_CN.UTF-8"  # the log in the GBK code page, as on a Chinese system
+if windows and not os.environ.get("WINEPREFIX"):
+    # One prefix for every run of this script: a fresh one per run costs
+    # seconds each.
+    own_prefix = os.path.join(work, "prefix")
+    os.environ["WINEPREFIX"] = own_prefix
+# The trash of the files --remove takes (the home trash, where the tree is
+# on the same file system as the data folder).
+xdg = os.path.join(work, "xdg")
+os.makedirs(xdg)
+os.environ["XDG_DATA_HOME"] = xdg
 try:
     demo = os.path.join(work, "demo")
-    subprocess.run([make_demo, demo], check=True)
+    subprocess.run(emulator + [make_demo, win_path(demo)], check=True, capture_output=True)
     clean = os.path.join(work, "clean")
     os.makedirs(clean)
     with open(os.path.join(clean, "a.txt"), "w") as f:
@@ -59,7 +339,8 @@ try:
     rc, out, err = run(win_path(demo))
     check(rc == 1, "exit 1 with detections (got %d)" % rc)
     lines = out.decode("utf-8", "surrogateescape").splitlines()
-    check(lines[-1] == "scanned %d files, found %d" % (11 if raw else 10, 6 if raw else 5),
+    check(re.fullmatch(r"scanned %d files, found %d in [0-9]+\.[0-9]{3} s \([0-9]+ files/s\)"
+                       % (11 if raw else 10, 6 if raw else 5), lines[-1]) is not None,
           "summary line: %r" % lines[-1:])
     check(all(l.startswith("Trojan.Morvex.Gen: ") for l in lines[:-1]), "detection lines")
     check(err == b"", "nothing on stderr without a terminal: %r" % err[:200])
@@ -76,6 +357,8 @@ try:
             check(False, "JSON line %r: %s" % (line, e))
     detections = [e for e in events[:-1] if e.get("event") == "detection"]
     check(all(e["name"] == "Trojan.Morvex.Gen" for e in detections), "detection names")
+    seconds = events[-1].pop("seconds", None)
+    check(isinstance(seconds, float) and seconds >= 0, "summary gives the seconds: %r" % seconds)
     check(events[-1] == {"event": "summary", "scanned": 11 if raw else 10, "found": 6 if raw else 5},
           "summary object: %r" % events[-1:])
     paths = {e["path"] for e in detections}
@@ -84,22 +367,17 @@ try:
         check(os.fsdecode(raw) in paths, "non-UTF-8 name round-trips as surrogate escapes")
         check(os.fsencode(os.fsdecode(raw)) == raw, "surrogate escape gives the bytes back")
 
-    # Nothing found: 0; a single file; a missing path counts nothing.
-    rc, out, _ = run("--json", win_path(clean))
-    check(rc == 0 and json.loads(out.splitlines()[-1])["found"] == 0, "clean tree exits 0")
+    # A single file is scanned once.
     rc, out, _ = run("--json", win_path(os.path.join(demo, "system", "service.exe")))
-    check(rc == 1 and json.loads(out.splitlines()[-1]) == {"event": "summary", "scanned": 1, "found": 1},
-          "single file")
-    rc, out, _ = run("--json", win_path(os.path.join(work, "missing")))
-    check(rc == 0 and json.loads(out.splitlines()[-1])["scanned"] == 0, "missing path")
+    check(rc == 1 and summary(out)["scanned"] == 1 and summary(out)["found"] == 1, "single file")
 
     # Usage errors: 2, a message and the usage text on stderr.
-    for args in ([], ["--nope", demo]):
+    for args in ([], ["--nope", demo], ["--jobs", "0", demo], ["--jobs=x", demo], ["--jobs"]):
         rc, out, err = run(*args)
         check(rc == 2 and b"usage: torvane-scan" in err and out == b"", "usage error for %r" % args)
     rc, out, _ = run("--help")
-    check(rc == 0 and b"--json" in out and b"--sweep" in out and b"--log" in out and b"Exit status" in out,
-          "--help")
+    check(rc == 0 and all(o in out for o in (b"--json", b"--sweep", b"--log", b"--remove", b"--jobs"))
+          and b"Exit status" in out, "--help")
     if not windows:
         rc, _, err = run("--sweep", demo)
         check(rc == 2 and b"--sweep" in err, "--sweep refused where there is nothing to sweep")
@@ -123,7 +401,16 @@ try:
         _, status = os.waitpid(pid, 0)
         check(os.WEXITSTATUS(status) == 1, "exit 1 under a terminal")
         check(b"\rscanned " in seen and b", found " in seen, "progress line on a terminal: %r" % seen[:200])
+
+    exit_status_table(demo, clean, 6 if raw else 5)
+    jobs_give_the_same_output(demo)
+    remove_into_the_trash(demo)
+    if not windows:
+        ctrl_c_during_a_parallel_scan()
 finally:
+    if own_prefix:
+        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=own_prefix))
+    subprocess.run(["chattr", "-R", "-i", work], capture_output=True)
     shutil.rmtree(work, ignore_errors=True)
 
 print("console test:", "FAILED" if failures else "passed")

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """The process sweep under Wine: three running instances of a small program
 whose image carries a code signature at its file offset are all ended,
-reported and logged.
+reported and logged; with --remove their one image file goes into the
+recycle bin once (the other two find it gone and are not counted).
 
 usage: sweep_test.py SWEEP_TARGET_EXE SCANNER_EXE RUN_SH
+The code signatures come from tv-make-pe ($TV_MAKE_PE), which prints the
+detector's own table.
 """
 import json
 import os
@@ -15,14 +18,11 @@ import time
 
 target, scanner, run_sh = sys.argv[1:4]
 
-# Two of the worm's code signatures (file offset, bytes); the test writes
-# whichever fits inside the program's filler block.
-SIGNATURES = [
-    (0x8255, "890D74F870008D4C2418FF15B4A040003BEB740955E88415000083C4048B3D78"
-             "F870006A18E886170000897804895814894604895E0C89008B460483C4048940"),
-    (0xE000, "E833DB895DFC6A02FF15F8F3400059830DD4A04100FF830DD8A04100FFFF15A4"
-             "F340008B0DC0A041008908FF15A8F340008B0DBCA041008908A1ACF340008B00"),
-]
+# The worm's code signatures (file offset, hex bytes); the test writes the
+# first that fits inside the program's filler block.
+_fields = subprocess.run([os.environ["TV_MAKE_PE"], "signatures"], check=True,
+                         capture_output=True, text=True).stdout.split()
+SIGNATURES = [(int(_fields[i]), _fields[i + 1]) for i in range(0, len(_fields), 2)]
 
 failures = []
 
@@ -34,7 +34,9 @@ def check(cond, what):
 
 
 work = tempfile.mkdtemp(prefix="tv-sweep-")
-env = dict(os.environ, LANG="zh_CN.UTF-8")
+# Wine's recycle bin is the freedesktop.org trash of XDG_DATA_HOME.
+env = dict(os.environ, LANG="zh_CN.UTF-8", XDG_DATA_HOME=os.path.join(work, "xdg"))
+os.makedirs(env["XDG_DATA_HOME"])
 procs = []
 standin = None
 try:
@@ -80,7 +82,7 @@ try:
 
     t0 = time.time()
     out = subprocess.run([run_sh, os.path.join(bindir, os.path.basename(scanner)),
-                          "--sweep", "--log", "--json", "Z:" + empty.replace("/", "\\")],
+                          "--sweep", "--log", "--json", "--remove", "Z:" + empty.replace("/", "\\")],
                          env=env, capture_output=True, timeout=120)
     print("scanner took %.1f s" % (time.time() - t0))
     check(out.returncode == 1, "scanner exit 1 (got %d)" % out.returncode)
@@ -89,6 +91,21 @@ try:
     check(len(rows) == 3, "three rows: %r" % rows)
     check(all(e["path"].lower().endswith("\\morvex_sample.exe") for e in rows), "rows name the image")
     check(events[-1]["found"] == 3, "nVirusFound rose by three: %r" % events[-1:])
+    ended = [e for e in events if e["event"] == "process_ended"]
+    check(len(ended) == 3 and len({e["pid"] for e in ended}) == 3 and
+          all(isinstance(e["pid"], int) and e["pid"] > 0 for e in ended),
+          "three process_ended events with their ids: %r" % ended)
+    for i, e in enumerate(events):
+        if e["event"] == "process_ended":
+            check(events[i - 1]["event"] == "detection" and events[i - 1]["path"] == e["path"],
+                  "an ended process follows its detection: %r" % events[i - 1:i + 1])
+    removed = [e for e in events if e["event"] == "removed"]
+    check(len(removed) == 1 and events[-1].get("removed") == 1,
+          "the one image removed once, the others found it gone: %r" % events)
+    check(not os.path.exists(worm), "the image has left its folder")
+    trashed = os.listdir(os.path.join(work, "xdg", "Trash", "files")) if os.path.isdir(
+        os.path.join(work, "xdg", "Trash", "files")) else []
+    check(trashed == ["morvex_sample.exe"], "the image is in Wine's recycle bin: %r" % trashed)
 
     deadline = time.time() + 15
     for p in procs:
@@ -104,7 +121,9 @@ try:
     if logs:
         lines = open(os.path.join(bindir, logs[0]), "rb").read().split(b"\r\n")[:-1]
         texts = [l[20:].decode("gbk") for l in lines]
-        check(texts == ["结束病毒进程:morvex_sample.exe"] * 3, "three log lines in GBK: %r" % texts)
+        removal = "删除病毒文件 Z:" + worm.replace("/", "\\")
+        check(texts[:3] == ["结束病毒进程:morvex_sample.exe"] * 3 and texts[3:] == [removal],
+              "three termination lines and one removal line in GBK: %r" % texts)
 finally:
     for p in procs + ([standin] if standin else []):
         if p.poll() is None:

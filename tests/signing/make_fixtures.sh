@@ -24,7 +24,8 @@
 #   leaf-md5    code signer "Torvane MD5 Cert" issued by root, certificate signed
 #               with md5WithRSAEncryption
 #
-# Images: pe32.exe and pe64.exe are unsigned (tests/signing/make_pe.py). Each
+# Images: pe32.exe and pe64.exe are unsigned (tv-make-pe pe32|pe64: the tool
+# built from the tests' PE image builder, at $TV_MAKE_PE). Each
 # signed image SIGNED.exe comes with SIGNED.p7 (its PKCS#7 as stored in the
 # certificate table), SIGNED.p7.txt (positions and values read by openssl
 # asn1parse, the image digest read by osslsigncode), and SIGNED.certN.der /
@@ -48,6 +49,9 @@ set -euo pipefail
 
 out=${1:?usage: make_fixtures.sh OUTDIR}
 here=$(cd "$(dirname "$0")" && pwd)
+# The build passes its tv-make-pe; by hand, the native build's is taken.
+make_pe=${TV_MAKE_PE:-$here/../../dist/linux/tv-make-pe}
+[ -x "$make_pe" ] || { echo "make_fixtures.sh: no tv-make-pe at $make_pe (build it or set TV_MAKE_PE)" >&2; exit 1; }
 rm -rf "$out"
 mkdir -p "$out"
 cd "$out"
@@ -126,8 +130,8 @@ TV_STRING_MASK=default issued leaf-v1 "托瓦测试签名" root none 65537 sha1
 issued leaf-e3 "Torvane E3 Signer" root-e3 leaf 3 sha1
 issued leaf-md5 "Torvane MD5 Cert" root leaf 65537 md5
 
-python3 "$here/make_pe.py" pe32 pe32.exe
-python3 "$here/make_pe.py" pe64 pe64.exe
+"$make_pe" pe32 pe32.exe
+"$make_pe" pe64 pe64.exe
 
 sign() {  # output, image, digest, signer, certificates...
   local name=${1%.exe} image=$2 digest=$3 signer=$4
@@ -135,7 +139,7 @@ sign() {  # output, image, digest, signer, certificates...
   cat "$@" > "$name.chain.pem"
   osslsigncode sign -certs "$name.chain.pem" -key "$signer.key" -h "$digest" \
     -in "$image" -out "$name.exe" >/dev/null
-  python3 "$here/make_pe.py" extract "$name.exe" "$name.p7"
+  python3 "$here/extract_p7.py" "$name.exe" "$name.p7"
   python3 "$here/describe.py" signature "$name.p7" "$name.p7.txt" "$name.exe"
   rm "$name.chain.pem"
 }

@@ -61,7 +61,7 @@
 #   noeku.exe                 pe32  sha256  leaf-noeku                    failed      0  yes
 #   noeku-sha1.exe            pe32  sha1    leaf-noeku (the classic route reads no
 #                                           extended key usage)           failed      1  yes
-#   oiw-chain.exe             pe32  sha1    leaf-oiw (+inter-oiw)         verified    0  yes
+#   oiw-chain.exe             pe32  sha1    leaf-oiw (+inter-oiw)         verified    1  yes
 #   ecdsa.exe                 pe32  sha256  leaf-ecdsa                    failed      0  no
 #   stranger.exe              pe32  sha256  leaf-stranger                 failed      0  yes
 #   tampered.exe              pe32  sha256  sha256.exe with one code byte changed
@@ -73,8 +73,8 @@
 # Notes: ecdsa.exe: osslsigncode verifies ECDSA, the modern profile reports it
 # as not supported. two-entries*.exe: osslsigncode refuses a certificate table
 # of more than one entry ("Corrupted attribute certificate table").
-# oiw-chain.exe: classic 0 today; 1 once the certificate reader takes the OIW
-# identifier as SHA-1. Like the modern profile, osslsigncode
+# oiw-chain.exe: classic 1: the certificate reader takes the OIW identifier
+# as SHA-1 (it answered 0 before that mend). Like the modern profile, osslsigncode
 # accepts a file with nested signatures when one of them verifies.
 #
 # Catalogs (catalogs/NAME.cat, signed by osslsigncode) list cat32.exe (pe32),
@@ -295,8 +295,8 @@ catalog sha1 sha1 leaf-sha1
   row expired-pkcs9-stranger.exe failed "sha256:failed" 0 0 "" yes ""
   row noeku.exe failed "sha256:failed" 0 0 "" yes ""
   row noeku-sha1.exe failed "sha1:failed" 1 0 "TORVANE SERVER NOT SIGNER" yes ""
-  row oiw-chain.exe verified "sha1:verified" 0 0 "" yes \
-    "classic 0 until the certificate reader takes the OIW identifier as SHA-1"
+  row oiw-chain.exe verified "sha1:verified" 1 0 "TORVANE OIW CHAIN SIGNER" yes \
+    "the certificate reader takes the OIW identifier as SHA-1"
   row ecdsa.exe failed "sha256:unsupported" 0 0 "" no \
     "ECDSA is not supported by the modern profile"
   row stranger.exe failed "sha256:failed" 0 0 "" yes ""

@@ -8,48 +8,45 @@ signatures at its offset) among clean files.
   make_tree.py worm FILE I     one worm image carrying signature I
   make_tree.py patch EXE       puts a signature into EXE's marked padding
 
-The signatures are read from the detector's test header, the one place
-they are written down for tests."""
+The images come from tv-make-pe (tests/pe/make_pe.cpp), the tool built
+from the tests' PE image builder and the detector's signature table: its
+path is in $TV_MAKE_PE (set by the tests; by default the native build's
+dist/linux/tv-make-pe)."""
 import os
-import re
-import struct
+import subprocess
 import sys
+import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-HEADER = os.path.join(ROOT, 'program', 'detect', 'test_pe_image.h')
+MAKE_PE = os.environ.get('TV_MAKE_PE') or os.path.join(ROOT, 'dist', 'linux', 'tv-make-pe')
 IMAGE_SIZE = 0x14000  # room for the signature at the highest offset
 PAD_MARK = b'TVPADMARK-7c1e4a'
 
 
+def make_pe(*args):
+    """The bytes tv-make-pe writes for ARGS (its output file left out)."""
+    if not os.path.exists(MAKE_PE):
+        raise SystemExit('tv-make-pe not found at %s: build it or set TV_MAKE_PE' % MAKE_PE)
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, 'image')
+        subprocess.run([MAKE_PE, args[0], out] + [str(a) for a in args[1:]], check=True)
+        with open(out, 'rb') as f:
+            return f.read()
+
+
 def signatures():
-    text = open(HEADER, encoding='utf-8').read()
-    table = text[text.index('TEST_SIGNATURES[11]'):]
-    table = table[:table.index('};')]
-    found = []
-    for offset, body in re.findall(r'\{(\d+),((?:\s*"[0-9A-F]+")+)\}', table):
-        hexdigits = ''.join(re.findall(r'"([0-9A-F]+)"', body))
-        found.append((int(offset), bytes.fromhex(hexdigits)))
+    """The eleven code signatures: (file offset, 64 bytes)."""
+    lines = subprocess.run([MAKE_PE, 'signatures'], check=True, capture_output=True,
+                           text=True).stdout.split()
+    found = [(int(lines[i]), bytes.fromhex(lines[i + 1])) for i in range(0, len(lines), 2)]
     if len(found) != 11 or any(len(p) != 64 for _, p in found):
-        raise SystemExit('cannot read the eleven signatures from ' + HEADER)
+        raise SystemExit('tv-make-pe gave no eleven signatures')
     return found
 
 
 def worm_image(index):
-    """A minimal i386 PE: one section holding the entry point, signature
-    `index` at its file offset."""
-    image = bytearray(IMAGE_SIZE)
-    struct.pack_into('<H', image, 0, 0x5A4D)
-    struct.pack_into('<I', image, 0x3C, 0x40)
-    struct.pack_into('<IHH', image, 0x40, 0x4550, 0x14C, 1)
-    struct.pack_into('<H', image, 0x40 + 20, 0x60)
-    struct.pack_into('<H', image, 0x40 + 24, 0x10B)
-    struct.pack_into('<I', image, 0x40 + 40, 0x1010)
-    struct.pack_into('<II', image, 0x40 + 56, 0x1000, 0x200)
-    table = 0x40 + 24 + 0x60
-    struct.pack_into('<8sIIII', image, table, b'.text', 0x1000, 0x1000, 0x1000, 0x200)
-    offset, pattern = signatures()[index]
-    image[offset:offset + 64] = pattern
-    return bytes(image)
+    """A harmless PE image carrying signature `index` at its file offset."""
+    return make_pe('worm', index, IMAGE_SIZE)
 
 
 def write(path, data):
@@ -63,9 +60,7 @@ def small(root):
         write(os.path.join(root, name), worm_image(i))
     for i in range(5):
         write(os.path.join(root, 'clean%d.txt' % i), b'x' * 100)
-    clean = bytearray(worm_image(0))
-    clean[signatures()[0][0]:signatures()[0][0] + 64] = bytes(64)
-    write(os.path.join(root, 'sub', 'clean.exe'), bytes(clean))
+    write(os.path.join(root, 'sub', 'clean.exe'), make_pe('clean', IMAGE_SIZE))
 
 
 def big(root, count):

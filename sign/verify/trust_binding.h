@@ -6,6 +6,8 @@
 
 #include "platform/win32_api.h"
 
+#include <cstddef>
+
 #include <wincrypt.h>
 #include <wintrust.h>
 #include <mscat.h>
@@ -26,6 +28,29 @@ struct TrustBinding {
   decltype(&WTHelperGetProvCertFromChain) pfnWTHelperGetProvCertFromChain;
   decltype(&WTHelperGetProvSignerFromChain) pfnWTHelperGetProvSignerFromChain;
 };
+
+// The ten entry points: export name and the member that holds it, in the
+// order they are resolved. The one list of them; binding, checking and
+// releasing walk it.
+struct TrustEntryPoint {
+  const char* pszName;
+  size_t dwMemberOffset;  // offsetof(TrustBinding, pfn...)
+};
+
+#define TV_TRUST_ENTRY(name) TrustEntryPoint{#name, offsetof(TrustBinding, pfn##name)}
+inline constexpr TrustEntryPoint TRUST_ENTRY_POINTS[] = {
+    TV_TRUST_ENTRY(CryptCATAdminAcquireContext),
+    TV_TRUST_ENTRY(CryptCATAdminReleaseContext),
+    TV_TRUST_ENTRY(CryptCATAdminCalcHashFromFileHandle),
+    TV_TRUST_ENTRY(CryptCATAdminEnumCatalogFromHash),
+    TV_TRUST_ENTRY(CryptCATCatalogInfoFromContext),
+    TV_TRUST_ENTRY(CryptCATAdminReleaseCatalogContext),
+    TV_TRUST_ENTRY(WinVerifyTrust),
+    TV_TRUST_ENTRY(WTHelperProvDataFromStateData),
+    TV_TRUST_ENTRY(WTHelperGetProvCertFromChain),
+    TV_TRUST_ENTRY(WTHelperGetProvSignerFromChain),
+};
+#undef TV_TRUST_ENTRY
 
 // Zeroed at load.
 extern TrustBinding g_trustBinding;

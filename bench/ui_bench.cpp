@@ -1,0 +1,274 @@
+// The dialog's scan and removal under Wine, measured from outside the way
+// the tests drive it (program/ui/dialog_run.h). Run by bench/ui_scan_rate.sh:
+//   ui_bench scan TREE [hidden]   files/s through the dialog, and where the
+//                                 dialog thread's time goes
+//   ui_bench roundtrip            the bare cost of one call into the
+//                                 dialog's thread
+//   ui_bench shell FILE FOLDER N  the shell's removal into the recycle bin of
+//                                 N copies of FILE: N calls of one file
+//                                 against one call of N
+//   ui_bench remove FOLDER        scan FOLDER, select all, remove: the time,
+//                                 and how the dialog answers and repaints
+//                                 meanwhile
+#include "platform/win32_api.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "program/ui/dialog_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dialog_run::Clock;
+using dialog_run::DialogRun;
+using dialog_run::WaitFor;
+using dialog_run::WindowText;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// When the dialog's thread took each paint from its queue, seen through a
+// hook on it. (Hooks cost time of their own under Wine: only the removal
+// run has one.)
+struct DialogThreadLog {
+  std::mutex mutex;  // read while the dialog goes on
+  std::vector<Clock::time_point> paints;
+};
+DialogThreadLog g_log;
+
+LRESULT CALLBACK GetMessageHook(int nCode, WPARAM wParam, LPARAM lParam) {
+  const MSG* pMsg = reinterpret_cast<const MSG*>(lParam);
+  if (nCode == HC_ACTION && wParam == PM_REMOVE && pMsg->message == WM_PAINT) {
+    std::lock_guard<std::mutex> lock(g_log.mutex);
+    g_log.paints.push_back(Clock::now());
+  }
+  return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
+}
+class PaintHook {
+ public:
+  explicit PaintHook(DWORD dwThreadId) : m_hHook(::SetWindowsHookExW(WH_GETMESSAGE, GetMessageHook, nullptr, dwThreadId)) {}
+  ~PaintHook() {
+    if (m_hHook != nullptr) ::UnhookWindowsHookEx(m_hHook);
+  }
+  PaintHook(const PaintHook&) = delete;
+  PaintHook& operator=(const PaintHook&) = delete;
+
+ private:
+  HHOOK m_hHook;
+};
+
+// CPU time (user + kernel) of a thread of this process, in seconds.
+double ThreadCpuSeconds(DWORD dwThreadId) {
+  HANDLE hThread = ::OpenThread(THREAD_QUERY_INFORMATION, FALSE, dwThreadId);
+  if (hThread == nullptr) return -1;
+  FILETIME ftCreate, ftExit, ftKernel, ftUser;
+  BOOL bOk = ::GetThreadTimes(hThread, &ftCreate, &ftExit, &ftKernel, &ftUser);
+  ::CloseHandle(hThread);
+  if (!bOk) return -1;
+  auto ticks = [](const FILETIME& ft) { return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; };
+  return static_cast<double>(ticks(ftKernel) + ticks(ftUser)) / 1e7;
+}
+
+// Largest gap between successive times in [from, to], from and to included.
+double LargestGap(std::vector<Clock::time_point> times, Clock::time_point from, Clock::time_point to) {
+  times.erase(std::remove_if(times.begin(), times.end(), [&](Clock::time_point t) { return t < from || t > to; }),
+              times.end());
+  times.insert(times.begin(), from);
+  times.push_back(to);
+  double largest = 0;
+  for (size_t i = 1; i < times.size(); ++i) {
+    largest = std::max(largest, std::chrono::duration<double>(times[i] - times[i - 1]).count());
+  }
+  return largest;
+}
+
+int ScanRate(const fs::path& tree, bool bHidden) {
+  DialogRun dlg;
+  if (dlg.Dlg() == nullptr) return 1;
+  if (bHidden) ::ShowWindow(dlg.Dlg(), SW_HIDE);
+  double cpuDialogBefore = ThreadCpuSeconds(dlg.ThreadId());
+  auto start = Clock::now();
+  dlg.Drop({tree});
+  HWND hBox = nullptr;
+  if (!WaitFor([&] { return (hBox = dlg.SummaryBox()) != nullptr; }, 3600000)) return 1;
+  double seconds = Seconds(start);
+  double cpuDialog = ThreadCpuSeconds(dlg.ThreadId()) - cpuDialogBefore;
+  double cpuScan = ThreadCpuSeconds(g_scanState.dwThreadId);  // waits in the summary box's call
+  std::wstring strSummary = WindowText(::GetDlgItem(hBox, 0xFFFF));
+  std::wsmatch m;
+  if (!std::regex_match(strSummary, m, std::wregex(L"完成！共扫描文件(\\d+)个，发现病毒(\\d+)个。"))) return 1;
+  int nFiles = std::stoi(m[1].str());
+  printf("dialog%s: %d files in %.3f s = %.0f files/s (%d detections)\n", bHidden ? " (hidden)" : "", nFiles,
+         seconds, nFiles / seconds, std::stoi(m[2].str()));
+  printf("  per file: %.3f ms in all; CPU of the dialog's thread %.3f ms, of the scan thread %.3f ms\n",
+         seconds * 1e3 / nFiles, cpuDialog * 1e3 / nFiles, cpuScan * 1e3 / nFiles);
+  ::PostMessageW(hBox, WM_COMMAND, IDOK, 0);
+  return 0;
+}
+
+int RoundTrip() {
+  DialogRun dlg;
+  if (dlg.Dlg() == nullptr) return 1;
+  const int nCalls = 2000;
+  int nRan = 0;
+  auto start = Clock::now();
+  for (int i = 0; i < nCalls; ++i) {
+    dlg.Object()->CallOnDialogThread([](void* p) { ++*static_cast<int*>(p); }, &nRan);
+  }
+  double seconds = Seconds(start);
+  if (nRan != nCalls) return 1;
+  printf("round trip: %.1f us per call\n", seconds * 1e6 / nCalls);
+  return 0;
+}
+
+// What the dialog's own work costs on its thread, one kind at a time: the
+// two text lines, a row added, a row deleted (of 1,500).
+int Controls() {
+  DialogRun dlg;
+  if (dlg.Dlg() == nullptr) return 1;
+  struct Work {
+    CQuellixDlg* pDlg;
+    HWND hDlg;
+  } work{dlg.Object(), dlg.Dlg()};
+  dlg.Object()->CallOnDialogThread(
+      [](void* p) {
+        auto* pWork = static_cast<Work*>(p);
+        CQuellixDlg& d = *pWork->pDlg;
+        const int n = 1500;
+        auto time = [&](const char* pszWhat, const std::function<void(int)>& fn) {
+          auto start = Clock::now();
+          for (int i = 0; i < n; ++i) fn(i);
+          printf("  %-36s %.3f ms each\n", pszWhat, Seconds(start) * 1e3 / n);
+        };
+        for (bool bHidden : {false, true}) {
+          ::ShowWindow(pWork->hDlg, bHidden ? SW_HIDE : SW_SHOW);
+          printf("controls%s:\n", bHidden ? " (hidden)" : "");
+          time("current-item line", [&](int i) { d.SetCurrentItemText((u"C:\\bench\\big\\d0\\f" + std::u16string(1, u'0' + i % 10)).c_str()); });
+          time("counters line", [&](int) { d.UpdateCounters(); });
+          auto start = Clock::now();
+          for (int i = 0; i < 50; ++i) d.AddDetectionRow(u"w.exe", u"C:\\bench\\worms\\w.exe");
+          printf("  %-36s %.3f ms each\n", "first 50 rows added", Seconds(start) * 1e3 / 50);
+          time("row added", [&](int) { d.AddDetectionRow(u"w.exe", u"C:\\bench\\worms\\w.exe"); });
+          time("row 0 deleted", [&](int) { d.m_listResult.DeleteItem(0); });
+          time("row added", [&](int) { d.AddDetectionRow(u"w.exe", u"C:\\bench\\worms\\w.exe"); });
+          time("last row deleted", [&](int i) { d.m_listResult.DeleteItem(n + 49 - i); });
+          d.m_listResult.DeleteAllItems();
+        }
+        ::ShowWindow(pWork->hDlg, SW_SHOW);
+      },
+      &work);
+  return 0;
+}
+
+// Copies of one file, named FOLDER\copies\c<i>.exe.
+std::vector<std::wstring> MakeCopies(const fs::path& source, const fs::path& folder, int nFiles) {
+  fs::create_directories(folder);
+  std::vector<std::wstring> paths;
+  for (int i = 0; i < nFiles; ++i) {
+    fs::path path = folder / ("c" + std::to_string(i) + ".exe");
+    fs::copy_file(source, path, fs::copy_options::overwrite_existing);
+    paths.push_back(path.wstring());
+  }
+  return paths;
+}
+
+int RecycleList(const std::vector<std::wstring>& paths) {
+  std::wstring strFrom;
+  for (const std::wstring& strPath : paths) strFrom += strPath + L'\0';
+  strFrom += L'\0';
+  SHFILEOPSTRUCTW op{};
+  op.wFunc = FO_DELETE;
+  op.pFrom = strFrom.c_str();
+  op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_NOERRORUI;
+  return ::SHFileOperationW(&op);
+}
+
+int ShellCost(const fs::path& source, const fs::path& folder, int nFiles) {
+  std::vector<std::wstring> paths = MakeCopies(source, folder / "one_by_one", nFiles);
+  auto start = Clock::now();
+  int nFailed = 0;
+  for (const std::wstring& strPath : paths) nFailed += RecycleList({strPath}) != 0;
+  double oneByOne = Seconds(start);
+  paths = MakeCopies(source, folder / "all_at_once", nFiles);
+  start = Clock::now();
+  int nResult = RecycleList(paths);
+  double allAtOnce = Seconds(start);
+  int nLeft = 0;
+  for (const std::wstring& strPath : paths) nLeft += fs::exists(strPath);
+  printf("shell: %d files one call each: %.3f s (%.2f ms per file, %d failed)\n", nFiles, oneByOne,
+         oneByOne * 1e3 / nFiles, nFailed);
+  printf("shell: %d files in one call:   %.3f s (%.2f ms per file, answer %d, %d left)\n", nFiles, allAtOnce,
+         allAtOnce * 1e3 / nFiles, nResult, nLeft);
+  return 0;
+}
+
+int Remove(const fs::path& folder) {
+  DialogRun dlg;
+  if (dlg.Dlg() == nullptr) return 1;
+  dlg.Drop({folder});
+  std::wstring strSummary = dlg.TakeSummary(3600000);
+  int nRows = dlg.RowCount();
+  dlg.Click(IDC_BTN_SELECTALL);
+  PaintHook hook(dlg.ThreadId());
+
+  // The probe: every 20 ms the whole window is made to need painting, and
+  // a message is sent that the dialog's thread must answer.
+  std::atomic<bool> bDone{false};
+  std::vector<double> latencies;
+  std::thread probe([&] {
+    while (!bDone) {
+      ::InvalidateRect(dlg.Dlg(), nullptr, TRUE);
+      auto sent = Clock::now();
+      DWORD_PTR nResult = 0;
+      ::SendMessageTimeoutW(dlg.Dlg(), WM_NULL, 0, 0, SMTO_NORMAL, 60000, &nResult);
+      latencies.push_back(Seconds(sent));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  auto start = Clock::now();
+  dlg.PostClick(IDC_BTN_DELETE);
+  // Done when the counters line shows every row removed, or rows stop going.
+  std::wstring strDone = L"删除" + std::to_wstring(nRows) + L"个病毒";
+  bool bAll = WaitFor([&] { return dlg.Text(IDC_STATIC_COUNTERS).find(strDone) != std::wstring::npos; }, 600000);
+  auto end = Clock::now();
+  double seconds = Seconds(start);
+  bDone = true;
+  probe.join();
+  int nLeft = dlg.RowCount();
+  double worst = latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
+  std::vector<Clock::time_point> paints;
+  {
+    std::lock_guard<std::mutex> lock(g_log.mutex);
+    paints = g_log.paints;
+  }
+  auto nPaints = std::count_if(paints.begin(), paints.end(), [&](Clock::time_point t) { return t >= start && t <= end; });
+  printf("remove: %d rows in %.3f s = %.2f ms per row (%s, %d rows left); %ls\n", nRows, seconds,
+         seconds * 1e3 / std::max(nRows, 1), bAll ? "all removed" : "NOT all removed", nLeft,
+         dlg.Text(IDC_STATIC_COUNTERS).c_str());
+  printf("  meanwhile: %zu probes, slowest answer %.1f ms; %d paints, longest time without one %.1f ms\n",
+         latencies.size(), worst * 1e3, static_cast<int>(nPaints), LargestGap(paints, start, end) * 1e3);
+  return bAll ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dialog_run::InitDialogControls();
+  std::string strMode = argc > 1 ? argv[1] : "";
+  if (strMode == "scan" && argc >= 3) return ScanRate(argv[2], argc > 3 && std::string(argv[3]) == "hidden");
+  if (strMode == "roundtrip") return RoundTrip();
+  if (strMode == "controls") return Controls();
+  if (strMode == "shell" && argc == 5) return ShellCost(argv[2], argv[3], atoi(argv[4]));
+  if (strMode == "remove" && argc == 3) return Remove(argv[2]);
+  fprintf(stderr, "usage: ui_bench scan TREE [hidden] | roundtrip | shell SOURCE FOLDER N | remove FOLDER\n");
+  return 2;
+}

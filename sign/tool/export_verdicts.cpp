@@ -1,0 +1,57 @@
+#include "sign/tool/export_verdicts.h"
+
+#include <cstring>
+
+#include "platform/ansi_text.h"
+#include "sign/result_codes.h"
+#include "sign/tool/tool_system.h"
+#include "sign/verify/catalog_search.h"
+
+namespace {
+
+// Room for a 519-character path in a multi-byte code page.
+constexpr size_t PATH_BYTES = 4 * SIGN_OWN_PATH_CHARS;
+
+using ExportCore = int (*)(const SignRoutes&, const char*, char*, uint32_t*);
+
+// The export's routes take no context, so --catroot reaches the catalog
+// route through this one value of the tool.
+String16 g_strClassicCatalogPattern;
+
+int CheckCatalogRouteOfTool(const Char16* pszPath, int* pbFound) {
+  return CheckCatalogRouteIn(
+      pszPath, g_strClassicCatalogPattern.empty() ? nullptr : g_strClassicCatalogPattern.c_str(),
+      pbFound);
+}
+
+ExportVerdict Ask(ExportCore pfnExport, const Char16* pszPath) {
+  ExportVerdict verdict;
+  verdict.bAvailable = true;
+  // The exports take ANSI paths: the path goes in as a caller would pass it.
+  // A path the code page cannot carry arrives altered, as it would there.
+  char szPath[PATH_BYTES + 1] = {};
+  const size_t cb = Utf16ToAnsi(pszPath, Length16(pszPath), szPath, PATH_BYTES);
+  szPath[cb] = '\0';
+  char szName[SIGN_NAME_CAPACITY] = {};
+  SignRoutes routes = ExportRoutes();
+  routes.pfnCheckCatalogRoute = CheckCatalogRouteOfTool;
+  verdict.nResult = pfnExport(routes, szPath, szName, &verdict.dwStatus);
+  if (verdict.nResult == 1) {
+    Char16 szName16[SIGN_NAME_CAPACITY + 1];
+    if (AnsiToUtf16(szName, szName16, SIGN_NAME_CAPACITY + 1)) {
+      verdict.strName = String16ToUtf8(szName16);
+    }
+  }
+  return verdict;
+}
+
+}  // namespace
+
+void SetClassicCatalogPattern(const String16& strPattern) { g_strClassicCatalogPattern = strPattern; }
+
+ExportVerdict ClassicVerdict(const Char16* pszPath) { return Ask(CheckFileSignOwn, pszPath); }
+
+ExportVerdict SystemVerdict(const Char16* pszPath) {
+  if (!SystemHasTrustProvider()) return ExportVerdict{};
+  return Ask(CheckFileSignCom, pszPath);
+}

@@ -1,0 +1,11 @@
+// The modern profile's verdict on a file, in the tool's words: every
+// signature it judged (each certificate-table entry, nested signatures,
+// a catalog that lists the file), with signer, digest, signing time and
+// the reason when it fails.
+#pragma once
+
+#include "sign/tool/file_verdicts.h"
+
+// The roots must be loaded; strCatalogFolder is the catalog folder to
+// search (empty: none).
+ModernVerdict ModernVerdictOf(const Char16* pszPath, const String16& strCatalogFolder);

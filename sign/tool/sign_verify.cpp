@@ -1,0 +1,179 @@
+#include "sign/tool/sign_verify.h"
+
+#include "platform/console_out.h"
+#include "platform/dir_listing.h"
+#include "platform/mapped_file.h"
+#include "platform/system_dir.h"
+#include "sign/pkcs7/root_files.h"
+#include "sign/tool/export_verdicts.h"
+#include "sign/tool/modern_verdict.h"
+#include "sign/tool/tool_system.h"
+#include "sign/tool/verdict_output.h"
+
+namespace {
+
+constexpr char16_t CATALOG_SUBFOLDER[] = u"{F750E6C3-38EE-11D1-85E5-00C04FC295EE}";
+
+int UsageError(const String16& strMessage) {
+  WriteConsoleText(CONSOLE_STDERR,
+                   u"sign-verify: " + strMessage + u"\n\n" + VerifyUsageText(SystemHasRegistryRoots()));
+  FlushConsole(CONSOLE_STDERR);
+  return VERIFY_EXIT_USAGE;
+}
+
+void Note(const String16& strMessage) {
+  WriteConsoleText(CONSOLE_STDERR, u"sign-verify: " + strMessage + u"\n");
+  FlushConsole(CONSOLE_STDERR);
+}
+
+bool IsFolder(const String16& strPath) {
+  String16 strPattern = strPath;
+  if (strPattern.empty() || strPattern.back() != PathSeparator16()) strPattern += PathSeparator16();
+  CDirListing listing;
+  return listing.Open((strPattern + u"*.*").c_str());
+}
+
+// Only a file that cannot be opened at all is unreadable; an empty one is
+// a file that carries no signature.
+bool IsReadable(const String16& strPath) {
+  MappedFile file;
+  return file.Open(strPath.c_str(), MAPSHARE_ALL, 0) != MAPPED_OPEN_FAILED;
+}
+
+}  // namespace
+
+bool ParseVerifyOptions(const std::vector<String16>& args, VerifyOptions* pOptions,
+                        String16* pstrError) {
+  *pOptions = VerifyOptions{};
+  bool bOptionsEnd = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const String16& arg = args[i];
+    if (bOptionsEnd || arg.size() < 2 || arg[0] != u'-') {
+      pOptions->files.push_back(arg);
+      continue;
+    }
+    if (arg == u"--") {
+      bOptionsEnd = true;
+    } else if (arg == u"--json") {
+      pOptions->bJson = true;
+    } else if (arg == u"--help" || arg == u"-h") {
+      pOptions->bHelp = true;
+    } else if (arg == u"--roots" || arg == u"--catroot") {
+      String16& strValue = arg == u"--roots" ? pOptions->strRoots : pOptions->strCatroot;
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        *pstrError = arg + u" needs a path";
+        return false;
+      }
+      if (!strValue.empty()) {
+        *pstrError = arg + u" given twice";
+        return false;
+      }
+      strValue = args[++i];
+    } else {
+      *pstrError = u"unknown option " + arg;
+      return false;
+    }
+  }
+  if (!pOptions->bHelp && pOptions->files.empty()) {
+    *pstrError = u"no FILE given";
+    return false;
+  }
+  return true;
+}
+
+String16 CatalogFolderOf(const String16& strCatroot) {
+  String16 strFolder = strCatroot;
+  if (!strFolder.empty() && strFolder.back() == PathSeparator16()) strFolder.pop_back();
+  const String16 strSub = strFolder + PathSeparator16() + CATALOG_SUBFOLDER;
+  return IsFolder(strSub) ? strSub : strFolder;
+}
+
+String16 VerifyUsageText(bool bWindows) {
+  String16 str =
+      u"usage: sign-verify [--json] [--roots FILE|DIR] [--catroot DIR] FILE...\n"
+      u"\n"
+      u"Verifies the Authenticode signatures of each FILE and shows every verdict\n"
+      u"side by side:\n"
+      u"  modern   the modern profile: SHA-1 and SHA-2 digests, every certificate-table\n"
+      u"           entry and nested signature, each certificate valid at the signing\n"
+      u"           time (a verified timestamp's, else now), code-signing usage, and a\n"
+      u"           catalog that lists the file by SHA-1 or SHA-256. Each signature is\n"
+      u"           listed with its signer, digest, signing time and, when it fails, why.\n"
+      u"  classic  exactly what CheckFileSign_Own of Sign.dll answers: result 1 or 0,\n"
+      u"           the status word, and the upper-cased name it delivers.\n"
+      u"  system   (Windows) what CheckFileSign_Com answers: the system's trust provider.\n"
+      u"Where two verdicts differ, a line \"! differs: ...\" names the difference.\n"
+      u"\n"
+      u"  --json          one JSON object per file, one per line:\n"
+      u"                  {\"file\":...,\"readable\":true,\"modern\":{\"verified\":...,\"reason\":...,\n"
+      u"                   \"signatures\":[{\"where\",\"verified\",\"signer\",\"digest\",\n"
+      u"                   \"signing_time\",\"time_source\",\"timestamp\",\"reason\"}...]},\n"
+      u"                   \"classic\":{\"result\",\"status\",\"name\"},\"system\":{...} or null,\n"
+      u"                   \"differences\":[...]}\n"
+      u"  --roots PATH    trusted roots from a PEM bundle, a DER certificate or a folder\n"
+      u"                  of such files, for both profiles; added to the registry's\n"
+      u"                  stores on Windows. On other systems it is the only source of\n"
+      u"                  roots: without it nothing can be trusted, and the tool still\n"
+      u"                  reports digests and signers.\n"
+      u"  --catroot DIR   the catalog folder to search (a CatRoot folder, whose\n"
+      u"                  {F750E6C3-38EE-11D1-85E5-00C04FC295EE} subfolder is taken,\n"
+      u"                  or a folder of .cat files). Default: the system's (Windows).\n"
+      u"  --help          show this text.\n"
+      u"\n"
+      u"Exit status: 0 every FILE verified under the modern profile, 1 at least one\n"
+      u"did not, 2 usage error or a FILE that cannot be read.\n";
+  if (!bWindows) str += u"(This system has no registry stores and no trust provider: no system verdict.)\n";
+  return str;
+}
+
+int RunSignVerify(const std::vector<String16>& args) {
+  VerifyOptions options;
+  String16 strError;
+  if (!ParseVerifyOptions(args, &options, &strError)) return UsageError(strError);
+  if (options.bHelp) {
+    WriteConsoleText(CONSOLE_STDOUT, VerifyUsageText(SystemHasRegistryRoots()));
+    FlushConsole(CONSOLE_STDOUT);
+    return VERIFY_EXIT_VERIFIED;
+  }
+
+  LoadSystemRoots();
+  if (!options.strRoots.empty()) {
+    RootFilesSummary summary;
+    const RootFilesResult nRoots = LoadRootFiles(options.strRoots.c_str(), &summary);
+    if (nRoots == ROOT_FILES_NO_PATH) return UsageError(u"cannot read roots from " + options.strRoots);
+    if (nRoots == ROOT_FILES_NONE_FOUND) return UsageError(u"no certificate in " + options.strRoots);
+    if (summary.nUnreadable != 0)
+      Note(Utf8ToString16(std::to_string(summary.nUnreadable)) + u" item(s) in " + options.strRoots +
+           u" are not certificates; passed over");
+  } else if (!SystemHasRegistryRoots()) {
+    Note(u"no --roots given: no root is trusted, so no file can verify; digests and signers are "
+         u"still reported");
+  }
+
+  // Without --catroot both profiles search the system's catalog folder.
+  String16 strCatalogFolder;
+  if (!options.strCatroot.empty()) {
+    if (!IsFolder(options.strCatroot)) return UsageError(u"not a folder: " + options.strCatroot);
+    strCatalogFolder = CatalogFolderOf(options.strCatroot);
+    SetClassicCatalogPattern(strCatalogFolder + PathSeparator16() + u"*.*");
+  }
+
+  int nExit = VERIFY_EXIT_VERIFIED;
+  for (const String16& strFile : options.files) {
+    FileVerdicts verdicts;
+    verdicts.strPath = strFile;
+    verdicts.bReadable = IsReadable(strFile);
+    if (verdicts.bReadable) {
+      verdicts.modern = ModernVerdictOf(strFile.c_str(), strCatalogFolder);
+      verdicts.classic = ClassicVerdict(strFile.c_str());
+      verdicts.system = SystemVerdict(strFile.c_str());
+      FindDifferences(&verdicts);
+      if (!verdicts.modern.bVerified && nExit == VERIFY_EXIT_VERIFIED) nExit = VERIFY_EXIT_NOT_VERIFIED;
+    } else {
+      nExit = VERIFY_EXIT_USAGE;
+    }
+    WriteConsoleBytes(CONSOLE_STDOUT, options.bJson ? VerdictJson(verdicts) : VerdictText(verdicts));
+    FlushConsole(CONSOLE_STDOUT);
+  }
+  return nExit;
+}

@@ -1,0 +1,68 @@
+#include "sign/tool/sign_verify.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct OptionsRow {
+  const char* szName;
+  std::vector<String16> args;
+  bool bParses;
+  bool bJson;
+  String16 strRoots, strCatroot;
+  std::vector<String16> files;
+};
+
+void PrintTo(const OptionsRow& row, std::ostream* os) { *os << row.szName; }
+
+const OptionsRow kRows[] = {
+    {"one_file", {u"a.exe"}, true, false, u"", u"", {u"a.exe"}},
+    {"everything", {u"--json", u"--roots", u"r.pem", u"a", u"--catroot", u"C", u"b"}, true, true,
+     u"r.pem", u"C", {u"a", u"b"}},
+    {"dash_alone_is_a_file", {u"-"}, true, false, u"", u"", {u"-"}},
+    {"after_double_dash", {u"--", u"--json"}, true, false, u"", u"", {u"--json"}},
+    {"help_needs_no_file", {u"--help"}, true, false, u"", u"", {}},
+    {"no_file", {u"--json"}, false, false, u"", u"", {}},
+    {"roots_without_value", {u"a", u"--roots"}, false, false, u"", u"", {}},
+    {"roots_empty_value", {u"--roots", u"", u"a"}, false, false, u"", u"", {}},
+    {"roots_twice", {u"--roots", u"x", u"--roots", u"y", u"a"}, false, false, u"", u"", {}},
+    {"catroot_without_value", {u"a", u"--catroot"}, false, false, u"", u"", {}},
+    {"unknown_option", {u"--verbose", u"a"}, false, false, u"", u"", {}},
+};
+
+class VerifyOptionsParse : public testing::TestWithParam<OptionsRow> {};
+
+TEST_P(VerifyOptionsParse, Parses) {
+  const OptionsRow& row = GetParam();
+  VerifyOptions options;
+  String16 strError;
+  ASSERT_EQ(ParseVerifyOptions(row.args, &options, &strError), row.bParses);
+  EXPECT_EQ(strError.empty(), row.bParses);
+  if (!row.bParses) return;
+  EXPECT_EQ(options.bJson, row.bJson);
+  EXPECT_EQ(options.strRoots, row.strRoots);
+  EXPECT_EQ(options.strCatroot, row.strCatroot);
+  EXPECT_EQ(options.files, row.files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, VerifyOptionsParse, testing::ValuesIn(kRows),
+                         [](const auto& row) { return std::string(row.param.szName); });
+
+TEST(CatalogFolder, TakesTheCatalogSubfolderOfACatRoot) {
+  namespace fs = std::filesystem;
+  const fs::path work = fs::temp_directory_path() / "tv-sign-verify-catroot";
+  fs::remove_all(work);
+  const fs::path sub = work / "CatRoot" / "{F750E6C3-38EE-11D1-85E5-00C04FC295EE}";
+  fs::create_directories(sub);
+  fs::create_directories(work / "plain");
+  EXPECT_EQ(CatalogFolderOf((work / "CatRoot").u16string()), sub.u16string());
+  EXPECT_EQ(CatalogFolderOf((work / "plain").u16string()), (work / "plain").u16string());
+  fs::remove_all(work);
+}
+
+}  // namespace

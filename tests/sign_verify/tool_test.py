@@ -1,0 +1,239 @@
+#!/usr/bin/env python3
+"""End-to-end checks of sign-verify on the signing fixtures.
+
+usage: tool_test.py TOOL FIXTURES_DIR MODERN_DIR DEBIAN_DIR [WINE64]
+
+FIXTURES_DIR is what tests/signing/make_fixtures.sh made, MODERN_DIR what
+tests/signing/make_modern_fixtures.sh made (its verdicts.tsv says what the
+modern profile and CheckFileSign_Own answer for each of its files). With
+WINE64 the tool is the x64 Windows build, run in one fresh Wine prefix for
+the whole script; there the system's verdict (the trust provider) stands
+beside ours. Wine's provider accepts a chain whose top is missing, so where
+no root is known it says "verified" and ours do not: the tool must flag it.
+DEBIAN_DIR is what tests/signing/fetch_debian_signed.sh made (Debian's signed
+EFI binaries and kernel and their CA); those files are checked when it has
+been fetched (target tv_debian_signed), and the script says when it has not.
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+tool, fixtures, modern, debian = sys.argv[1], *(os.path.abspath(a) for a in sys.argv[2:5])
+wine = sys.argv[5:6]
+windows = bool(wine)
+here = os.path.dirname(os.path.abspath(__file__))
+failures = []
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def win_path(path):
+    # Wine maps the Unix root to drive Z:.
+    return "Z:" + path.replace("/", "\\") if windows else path
+
+
+def run(*args):
+    p = subprocess.run(wine + [tool, *args], capture_output=True, timeout=300)
+    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
+
+
+def run_json(*args):
+    rc, out, err = run("--json", *args)
+    objects = []
+    for line in out.splitlines():
+        try:
+            objects.append(json.loads(line))
+        except ValueError as e:
+            check(False, "JSON line %r: %s" % (line[:200], e))
+    return rc, objects, err
+
+
+def fx(name):
+    return win_path(os.path.join(fixtures, name))
+
+
+work = tempfile.mkdtemp(prefix="tv-sign-verify-")
+if windows:
+    os.environ.update(WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all",
+                      WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+try:
+    # --help documents every option and the exit statuses.
+    rc, out, err = run("--help")
+    check(rc == 0, "--help exits 0 (got %d)" % rc)
+    for word in ("--json", "--roots", "--catroot", "Exit status", "CheckFileSign_Own", "CheckFileSign_Com"):
+        check(word in out, "--help mentions %s" % word)
+
+    # Usage errors: exit 2, the usage on stderr, nothing on stdout.
+    for args, what in ((["--json"], "no FILE"), (["--bogus", fx("pe32.exe")], "unknown option"),
+                       ([fx("pe32.exe"), "--roots"], "--roots without a path"),
+                       (["--roots", win_path(os.path.join(work, "missing.pem")), fx("pe32.exe")],
+                        "--roots on a missing path"),
+                       (["--roots", fx("sha1-leaf.p7.txt"), fx("pe32.exe")], "--roots without a certificate"),
+                       (["--catroot", fx("pe32.exe"), fx("pe32.exe")], "--catroot on a file")):
+        rc, out, err = run(*args)
+        check(rc == 2, "%s: exit 2 (got %d)" % (what, rc))
+        check("usage: sign-verify" in err and out == "", "%s: usage on stderr only" % what)
+
+    # The roots three ways: PEM, DER, a folder holding both roots.
+    folder = os.path.join(work, "roots")
+    os.makedirs(folder)
+    shutil.copy(os.path.join(fixtures, "root.der"), folder)
+    shutil.copy(os.path.join(fixtures, "root-e3.pem"), folder)
+    signed = ["sha1-leaf.exe", "md5-chain.exe", "sha1-chain64.exe", "sha1-e3.exe"]
+    for roots, verified in ((fx("root.pem"), signed[:3]), (fx("root.der"), signed[:3]),
+                            (win_path(folder), signed)):
+        rc, objects, err = run_json("--roots", roots, *[fx(n) for n in signed])
+        check(rc == (0 if verified == signed else 1), "--roots %s: exit status (got %d)" % (roots, rc))
+        check(len(objects) == len(signed), "--roots %s: one object per file" % roots)
+        for name, o in zip(signed, objects):
+            want = name in verified
+            check(o["file"] == fx(name) and o["readable"], "%s: file and readable" % name)
+            check(o["modern"]["verified"] == want, "%s with %s: modern verified %s" % (name, roots, want))
+            check(o["classic"]["result"] == (1 if want else 0),
+                  "%s with %s: classic result %s" % (name, roots, o["classic"]))
+            check(bool(o["modern"]["signatures"]), "%s: its signatures are listed" % name)
+            for s in o["modern"]["signatures"]:
+                check(set(s) == {"where", "verified", "signer", "digest", "signing_time",
+                                 "time_source", "timestamp", "reason"}, "%s: signature keys %s" % (name, sorted(s)))
+                check(s["signer"] and s["digest"] in ("md5", "sha1"), "%s: signer and digest %s" % (name, s))
+                check((s["reason"] is None) == s["verified"], "%s: a reason exactly when failed" % name)
+            check((o["modern"]["reason"] is None) == o["modern"]["verified"], "%s: file reason" % name)
+            check(set(o) == {"file", "readable", "modern", "classic", "system", "differences"},
+                  "%s: object keys %s" % (name, sorted(o)))
+            check((o["system"] is not None) == windows, "%s: system verdict only on Windows" % name)
+
+    # No roots: nothing verifies; on Linux the tool says why, and still
+    # names the signer and digest. Wine's provider accepts these chains.
+    rc, objects, err = run_json(fx("sha1-chain.exe"))
+    check(rc == 1, "no roots: exit 1 (got %d)" % rc)
+    o = objects[0] if objects else {}
+    check(not o.get("modern", {}).get("verified", True), "no roots: modern not verified")
+    sigs = o.get("modern", {}).get("signatures", [])
+    check(sigs and sigs[0]["signer"] == "Torvane Chain Signer" and sigs[0]["digest"] == "sha1",
+          "no roots: signer and digest still reported: %s" % sigs)
+    if windows:
+        check(o["system"]["result"] == 1, "Wine's provider accepts a chain without its root")
+        check("modern not verified, system verified" in o["differences"],
+              "the lenient system verdict is flagged: %s" % o["differences"])
+    else:
+        check("--roots" in err, "no roots: the tool says so: %r" % err)
+        check(o.get("system") is None, "no system verdict on Linux")
+
+    if windows:
+        # The registry's ROOT store is a root source too: with the test root
+        # there, no --roots is needed, and every verdict agrees.
+        subprocess.run([os.path.join(here, "..", "sign", "add_root.sh"), work,
+                        os.path.join(fixtures, "root.der")], check=True, capture_output=True)
+        rc, objects, err = run_json(fx("sha1-chain.exe"))
+        o = objects[0] if objects else {}
+        check(rc == 0 and o.get("modern", {}).get("verified"), "registry root: modern verified (rc %d)" % rc)
+        check(o.get("classic", {}).get("result") == 1 and o.get("system", {}).get("result") == 1,
+              "registry root: classic and system verified: %s" % o)
+        check(o.get("differences") == [], "registry root: no difference: %s" % o.get("differences"))
+
+    # Unsigned, tampered and unreadable files, and the text form.
+    tampered = os.path.join(work, "tampered.exe")
+    data = bytearray(open(os.path.join(fixtures, "sha1-leaf.exe"), "rb").read())
+    data[0x200] ^= 1
+    open(tampered, "wb").write(data)
+    empty = os.path.join(work, "empty.exe")
+    open(empty, "wb").close()
+    missing = win_path(os.path.join(work, "missing.exe"))
+    rc, objects, err = run_json("--roots", fx("root.pem"), fx("pe32.exe"), win_path(tampered),
+                                win_path(empty))
+    check(rc == 1, "unsigned, tampered, empty: exit 1 (got %d)" % rc)
+    for o in objects:
+        check(not o["modern"]["verified"] and o["modern"]["reason"], "%s: not verified, with a reason" % o["file"])
+        check(o["classic"]["result"] == 0, "%s: classic 0" % o["file"])
+    rc, objects, err = run_json("--roots", fx("root.pem"), fx("sha1-leaf.exe"), missing)
+    check(rc == 2, "an unreadable file: exit 2 (got %d)" % rc)
+    check(len(objects) == 2 and objects[1] == {"file": missing, "readable": False},
+          "unreadable file object: %s" % objects[1:])
+    rc, out, err = run("--roots", fx("root.pem"), fx("sha1-leaf.exe"), fx("pe32.exe"))
+    lines = out.splitlines()
+    check(rc == 1, "text: exit 1 (got %d)" % rc)
+    check(lines[0] == fx("sha1-leaf.exe") and lines[1] == "  modern:  verified",
+          "text block starts with the path and the verdict: %s" % lines[:2])
+    check(any(l.startswith("  classic: 1, status 0, \"TORVANE TEST SIGNER\"") for l in lines),
+          "text: classic line: %s" % lines)
+
+    # Every row of the modern fixtures' table: the modern verdict with each
+    # signature (digest, verdict, timestamp time) and the classic answer
+    # (result, status word, name) as tabled; a catalog row with its catalog
+    # alone in the folder --catroot names.
+    lines = [l.rstrip("\n").split("\t") for l in open(os.path.join(modern, "verdicts.tsv"))]
+    rows = [dict(zip(lines[0], l)) for l in lines[1:]]
+    check(len(rows) >= 20, "the modern table has its rows (%d)" % len(rows))
+    for row in rows:
+        name, catalog = row["file"], row["catalog"]
+        args = ["--roots", win_path(os.path.join(modern, "root.pem"))]
+        if catalog != "-":
+            args += ["--catroot", win_path(os.path.join(modern, "sysdir-" + catalog.replace(".cat", ""), "CatRoot"))]
+        rc, objects, err = run_json(*args, win_path(os.path.join(modern, name)))
+        what = "%s%s" % (name, " in " + catalog if catalog != "-" else "")
+        if len(objects) != 1:
+            check(False, "%s: one object (rc %d, %r)" % (what, rc, err[-300:]))
+            continue
+        o = objects[0]
+        want = row["modern"] == "verified"
+        check(o["modern"]["verified"] == want, "%s: modern %s, got %s" % (what, row["modern"], o["modern"]))
+        check(rc == (0 if want else 1), "%s: exit status %d" % (what, rc))
+        sigs = o["modern"]["signatures"]
+        if row["signatures"] != "-":
+            got = []
+            for sig in sigs:
+                word = "verified" if sig["verified"] else (
+                    "unsupported" if (sig["reason"] or "").startswith("not supported") else "failed")
+                entry = "%s:%s" % (sig["digest"], word)
+                if sig["time_source"] == "timestamp":
+                    entry += "@" + sig["signing_time"]
+                got.append(entry)
+            expected = []
+            for entry in row["signatures"].split():
+                if "@" in entry:
+                    head, when = entry.split("@")
+                    entry = head + "@" + time.strftime("%Y-%m-%d %H:%M:%S UTC", time.gmtime(int(when)))
+                expected.append(entry)
+            check(got == expected, "%s: signatures %s, got %s" % (what, expected, got))
+        else:
+            check([s["where"] for s in sigs if s["verified"]] == (["catalog " + catalog] if want else []),
+                  "%s: the catalog named: %s" % (what, sigs))
+        check(o["classic"]["result"] == int(row["classic"]) and o["classic"]["status"] == int(row["classic_status"]),
+              "%s: classic %s status %s, got %s" % (what, row["classic"], row["classic_status"], o["classic"]))
+        check((o["classic"]["name"] or "") == row["classic_name"], "%s: classic name %r, got %r" %
+              (what, row["classic_name"], o["classic"]["name"]))
+
+    # Real files no one here made: each verifies under the modern profile
+    # with Debian's CA as the only root; the classic export answers 0 (SHA-256).
+    files_txt = os.path.join(debian, "files.txt")
+    if os.path.exists(files_txt):
+        names = [l.strip() for l in open(files_txt) if l.strip()]
+        check(len(names) >= 7, "the Debian files are listed (%d)" % len(names))
+        rc, objects, err = run_json("--roots", win_path(os.path.join(debian, "debian-ca.pem")),
+                                    *[win_path(os.path.join(debian, "files", n)) for n in names])
+        check(rc == 0, "Debian files: exit 0 (got %d)" % rc)
+        for name, o in zip(names, objects):
+            sigs = o["modern"]["signatures"]
+            check(o["modern"]["verified"], "%s: modern verified: %s" % (name, o["modern"]))
+            check(sigs and sigs[0]["digest"] == "sha256" and
+                  sigs[0]["signer"].startswith("Debian Secure Boot Signer"), "%s: %s" % (name, sigs[:1]))
+            check(o["classic"]["result"] == 0, "%s: classic 0 (SHA-256)" % name)
+            if not windows:
+                check("modern verified, classic not verified" in o["differences"], "%s: flagged" % name)
+    else:
+        print("note: %s not fetched (target tv_debian_signed); Debian's files not checked" % debian)
+finally:
+    if windows:
+        subprocess.run(["wineserver", "-k"], capture_output=True)
+    shutil.rmtree(work, ignore_errors=True)
+
+print("%d failure(s)" % len(failures))
+sys.exit(1 if failures else 0)
