@@ -1,7 +1,9 @@
 // The dialog's scan and removal under Wine, measured from outside the way
 // the tests drive it (program/ui/dialog_run.h). Run by bench/ui_scan_rate.sh:
-//   ui_bench scan TREE [hidden]   files/s through the dialog, and where the
-//                                 dialog thread's time goes
+//   ui_bench scan TREE [hidden]   files/s through the dialog, and the CPU
+//                                 of its two threads per file
+//   ui_bench controls             what each of the dialog's own actions
+//                                 costs on its thread, shown and hidden
 //   ui_bench roundtrip            the bare cost of one call into the
 //                                 dialog's thread
 //   ui_bench shell FILE FOLDER N  the shell's removal into the recycle bin of

@@ -3,9 +3,10 @@
 # generated tree, and its removal of many rows:
 #   bench/ui_scan_rate.sh [FILES] [REMOVALS]     (defaults 20000 and 1500)
 # Prints files per second for each, the dialog's share of the console's
-# rate, where the dialog's time per file goes (the same scan with the window
-# hidden, so nothing is painted; the bare cost of one call into the dialog's
-# thread), the shell's cost of moving REMOVALS files into the recycle bin one
+# rate, the CPU each of the dialog's threads spends per file, what the
+# dialog's own actions cost on its thread with the window shown and hidden
+# (Wine paints some controls inside the call that changes them), the bare
+# cost of one call into the dialog's thread, the shell's cost of moving REMOVALS files into the recycle bin one
 # call each against one call for all, and the dialog removing REMOVALS rows
 # with a probe that makes it repaint and answer a message every 20 ms.
 set -euo pipefail
@@ -14,9 +15,12 @@ files=${1:-20000}
 removals=${2:-1500}
 bench=$root/build/x64/bench/ui_bench.exe
 console=$root/dist/x64/torvane-scan.exe
-for f in "$bench" "$console"; do
+# The trees' images come from the x64 build's own tv-make-pe.
+make_pe=${TV_MAKE_PE:-$(sed -n 's/^TV_MAKE_PE:INTERNAL=//p' "$root/build/x64/CMakeCache.txt" 2>/dev/null)}
+for f in "$bench" "$console" "$make_pe"; do
   [ -f "$f" ] || { echo "missing $f: build x64 first (scripts/build.sh x64)" >&2; exit 2; }
 done
+export TV_MAKE_PE=$make_pe
 
 . "$root/tests/ui/wine_session.sh"
 c=$WINEPREFIX/drive_c
@@ -41,7 +45,7 @@ echo "console: $scanned files in $(python3 -c "print(round(($t2 - $t1) - ($t1 - 
 run() { "$WINE" 'C:\bench\ui_bench.exe' "$@" 2>&1 | tr -d '\r'; }
 visible=$(run scan 'C:\bench\big')
 echo "$visible"
-run scan 'C:\bench\big' hidden
+run controls
 run roundtrip
 dialog_rate=$(sed -n 's/^dialog: .*= \([0-9]*\) files\/s.*/\1/p' <<<"$visible")
 python3 -c "print('dialog / console: %.2f (target >= 0.5)' % ($dialog_rate / $console_rate))"

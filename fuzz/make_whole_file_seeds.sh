@@ -11,56 +11,34 @@
 set -euo pipefail
 out=${1:?usage: make_whole_file_seeds.sh OUTDIR}
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source-path=SCRIPTDIR source=../tests/signing/signing_lib.sh
+. "$here/../tests/signing/signing_lib.sh"
 # The build passes its tv-make-pe; by hand, the native build's is taken.
-make_pe=${TV_MAKE_PE:-$here/../dist/linux/tv-make-pe}
-[ -x "$make_pe" ] || { echo "make_whole_file_seeds.sh: no tv-make-pe at $make_pe (build it or set TV_MAKE_PE)" >&2; exit 1; }
+make_pe=$(tv_make_pe make_whole_file_seeds.sh "$here/../dist/linux/tv-make-pe")
 mkdir -p "$out"
 work=$(mktemp -d /tmp/tv-seeds.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-cat > openssl.cnf <<'CNF'
-[ req ]
-distinguished_name = dn
-[ dn ]
-[ ca ]
-basicConstraints = critical,CA:true
-keyUsage = critical,keyCertSign,cRLSign
-subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid:always
-[ leaf ]
-basicConstraints = CA:false
-keyUsage = critical,digitalSignature
-extendedKeyUsage = codeSigning
-subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid:always
-[ tsa ]
-basicConstraints = CA:false
-keyUsage = critical,digitalSignature
-extendedKeyUsage = critical,timeStamping
-subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid:always
-CNF
+{
+  printf '[ req ]\ndistinguished_name = dn\n[ dn ]\n'
+  tv_ca_section ca
+  tv_signer_section leaf codeSigning
+  tv_signer_section tsa critical,timeStamping
+} > openssl.cnf
 export OPENSSL_CONF=$work/openssl.cnf
 
 # Exponent 3: two multiplications per check instead of seventeen.
-key() {
-  openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:512 -pkeyopt rsa_keygen_pubexp:3 \
-    -out "$1.key" 2>/dev/null
-}
 issued() {  # name, CN, issuer, section
-  key "$1"
-  openssl req -new -key "$1.key" -subj "/CN=$2" -out "$1.csr"
-  openssl x509 -req -in "$1.csr" -CA "$3.pem" -CAkey "$3.key" -set_serial "0x$(openssl rand -hex 4)" \
-    -sha1 -days 3650 -extfile openssl.cnf -extensions "$4" -out "$1.pem" 2>/dev/null
+  tv_key "$1" 512 3
+  tv_issue "$1" "$2" "$3" "$4" sha1 "0x$(openssl rand -hex 4)"
 }
 
-key root
-openssl req -x509 -new -key root.key -sha1 -days 3650 -subj "/CN=Seed Root" -extensions ca -out root.pem
+tv_key root 512 3
+tv_self_signed root "Seed Root"
 issued inter "Seed Intermediate" root ca
 issued leaf "Seed Signer" inter leaf
 issued tsa "Seed Timestamp" root tsa
-cat leaf.pem inter.pem > chain.pem
 cat tsa.pem root.pem > tsa-chain.pem
 
 "$make_pe" pe32 pe32.exe
@@ -68,7 +46,7 @@ cat tsa.pem root.pem > tsa-chain.pem
 sign() {  # output, input, digest, more osslsigncode options...
   local output=$1 input=$2 digest=$3
   shift 3
-  osslsigncode sign -certs chain.pem -key leaf.key -h "$digest" "$@" -in "$input" -out "$output" >/dev/null
+  tv_sign "$output" "$input" "$digest" leaf inter -- "$@"
 }
 sign sha1-chain.exe pe32.exe sha1
 sign md5-chain64.exe pe64.exe md5

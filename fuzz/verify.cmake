@@ -14,7 +14,8 @@ if(TV_FUZZ)
     OUTPUT ${whole_file_seeds}/seed-sha1-chain.exe
     COMMAND ${CMAKE_COMMAND} -E env TV_MAKE_PE=${TV_MAKE_PE}
             ${CMAKE_SOURCE_DIR}/fuzz/make_whole_file_seeds.sh ${whole_file_seeds}
-    DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/make_whole_file_seeds.sh ${TV_MAKE_PE_DEPENDS}
+    DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/make_whole_file_seeds.sh
+            ${CMAKE_SOURCE_DIR}/tests/signing/signing_lib.sh ${TV_MAKE_PE_DEPENDS}
     COMMENT "Making small-key signed seeds"
     VERBATIM)
   add_custom_command(
@@ -25,6 +26,7 @@ if(TV_FUZZ)
     COMMAND python3 -c "import struct,sys; d=open(sys.argv[1],'rb').read(); open(sys.argv[2],'wb').write(struct.pack('<III',3,1,4)+b'abcd'+struct.pack('<III',32,1,len(d))+d)"
             ${seed_dir}/root.der ${CMAKE_BINARY_DIR}/corpus/root_blob_fuzz/seed-root.blob
     DEPENDS ${whole_file_seeds}/seed-sha1-chain.exe ${CMAKE_SOURCE_DIR}/tests/signing/make_fixtures.sh
+            ${CMAKE_SOURCE_DIR}/tests/signing/signing_lib.sh
             ${TV_MAKE_PE_DEPENDS}
     COMMENT "Seeding the signature fuzzers"
     VERBATIM)

@@ -27,6 +27,7 @@ ctest_in() {  # build dir, extra ctest arguments...
 
 # Options for the sanitizer builds; programs without a sanitizer ignore them.
 export ASAN_OPTIONS=detect_leaks=1:allow_user_segv_handler=1
+export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 

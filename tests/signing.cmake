@@ -11,6 +11,7 @@ if(TV_BUILD_TESTS)
     COMMAND ${CMAKE_COMMAND} -E env TV_MAKE_PE=${TV_MAKE_PE}
             ${CMAKE_SOURCE_DIR}/tests/signing/make_fixtures.sh ${TV_SIGNING_FIXTURES}
     DEPENDS ${CMAKE_SOURCE_DIR}/tests/signing/make_fixtures.sh
+            ${CMAKE_SOURCE_DIR}/tests/signing/signing_lib.sh
             ${CMAKE_SOURCE_DIR}/tests/signing/extract_p7.py
             ${CMAKE_SOURCE_DIR}/tests/signing/describe.py
             ${TV_MAKE_PE_DEPENDS}
@@ -32,6 +33,7 @@ if(TV_BUILD_TESTS)
     COMMAND ${CMAKE_SOURCE_DIR}/tests/signing/make_modern_fixtures.sh
             ${TV_SIGNING_FIXTURES} ${TV_MODERN_FIXTURES}
     DEPENDS ${CMAKE_SOURCE_DIR}/tests/signing/make_modern_fixtures.sh
+            ${CMAKE_SOURCE_DIR}/tests/signing/signing_lib.sh
             ${CMAKE_SOURCE_DIR}/tests/signing/authenticode_edit.py
             ${TV_SIGNING_FIXTURES}/stamp
     COMMENT "Making signed test images and catalogs for the modern profile"

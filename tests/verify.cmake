@@ -11,6 +11,7 @@ if(TV_BUILD_TESTS)
     COMMAND ${CMAKE_SOURCE_DIR}/tests/signing/make_verify_fixtures.sh
             ${CMAKE_BINARY_DIR}/fixtures/signing ${TV_VERIFY_FIXTURES}
     DEPENDS ${CMAKE_SOURCE_DIR}/tests/signing/make_verify_fixtures.sh
+            ${CMAKE_SOURCE_DIR}/tests/signing/signing_lib.sh
             ${CMAKE_BINARY_DIR}/fixtures/signing/stamp
     COMMENT "Making signed test images for the embedded route"
     VERBATIM)

@@ -348,4 +348,125 @@ TEST(ReadRsaPublicKey, StopsRightAfterTheExponent) {
                                 &pbExponent, &cbExponent, &pbNext));
 }
 
+// What the modern profile reads besides, and what it keeps that the
+// classic parse refuses. Each row parses the same bytes in both profiles.
+struct ProfileRow {
+  const char* szName;
+  void (*change)(CertificateParts&);
+  bool bClassicParses;
+  bool bModernParses;
+  void (*check)(const CertificateRecord&);  // on the modern record
+};
+
+inline constexpr uint8_t OID_P256_FOR_TESTS[] = {0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07};
+inline constexpr uint8_t OID_ECDSA_SHA256_FOR_TESTS[] = {0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x04, 0x03, 0x02};
+
+const ProfileRow kProfileRows[] = {
+    {"validity_read_as_unix_seconds",
+     [](CertificateParts& p) {
+       p.validity = Seq({Tlv(0x17, Text("200101000000Z")), Tlv(0x18, Text("20301231235959Z"))});
+     },
+     true, true,
+     [](const CertificateRecord& r) {
+       EXPECT_TRUE(r.bValidity);
+       EXPECT_EQ(r.nNotBefore, 1577836800);
+       EXPECT_EQ(r.nNotAfter, 1924991999);
+     }},
+    // The classic checks never needed a validity that reads.
+    {"unreadable_validity_kept_as_unknown", [](CertificateParts&) {}, true, true,
+     [](const CertificateRecord& r) { EXPECT_FALSE(r.bValidity); }},
+    {"sha256_with_rsa_for_the_modern_checks_only",
+     [](CertificateParts& p) { p.outerAlgorithm = AlgorithmId(OID_SHA256_WITH_RSA); }, true, true,
+     [](const CertificateRecord& r) {
+       EXPECT_EQ(r.nSignatureDigest, DIGEST_NONE);
+       EXPECT_EQ(r.nModernSignatureDigest, DIGEST_SHA256);
+     }},
+    {"sha384_with_rsa", [](CertificateParts& p) { p.outerAlgorithm = AlgorithmId(OID_SHA384_WITH_RSA); },
+     true, true,
+     [](const CertificateRecord& r) { EXPECT_EQ(r.nModernSignatureDigest, DIGEST_SHA384); }},
+    {"sha512_with_rsa", [](CertificateParts& p) { p.outerAlgorithm = AlgorithmId(OID_SHA512_WITH_RSA); },
+     true, true,
+     [](const CertificateRecord& r) { EXPECT_EQ(r.nModernSignatureDigest, DIGEST_SHA512); }},
+    {"oiw_sha1_in_both", [](CertificateParts& p) { p.outerAlgorithm = AlgorithmId(OID_SHA1_WITH_RSA_OIW); },
+     true, true,
+     [](const CertificateRecord& r) {
+       EXPECT_EQ(r.nSignatureDigest, DIGEST_SHA1);
+       EXPECT_EQ(r.nModernSignatureDigest, DIGEST_SHA1);
+     }},
+    {"ecdsa_signature_is_no_rsa_digest",
+     [](CertificateParts& p) { p.outerAlgorithm = Seq({Oid(OID_ECDSA_SHA256_FOR_TESTS)}); }, true, true,
+     [](const CertificateRecord& r) {
+       EXPECT_EQ(r.nModernSignatureDigest, DIGEST_NONE);
+       EXPECT_EQ(SpanBytes(r.pbSignatureOid, r.cbSignatureOid),
+                 Bytes(std::begin(OID_ECDSA_SHA256_FOR_TESTS), std::end(OID_ECDSA_SHA256_FOR_TESTS)));
+     }},
+    // An EC key: the classic parse fails (as today); the modern one keeps
+    // the certificate, marked, so the check can say "not supported".
+    {"ec_key_kept_by_the_modern_parse_only",
+     [](CertificateParts& p) {
+       p.keyAlgorithm = Seq({Oid(OID_EC_PUBLIC_KEY), Oid(OID_P256_FOR_TESTS)});
+       p.modulus = Bytes{0x04};  // the point's bytes stand where the RSA key would
+       p.exponent = Filled(64, 0x33);
+     },
+     false, true,
+     [](const CertificateRecord& r) {
+       EXPECT_FALSE(r.bRsaKey);
+       EXPECT_EQ(SpanBytes(r.pbKeyOid, r.cbKeyOid),
+                 Bytes(std::begin(OID_EC_PUBLIC_KEY), std::end(OID_EC_PUBLIC_KEY)));
+       EXPECT_NE(r.pbSubjectKeyId, nullptr);  // extensions after the key still read
+     }},
+    {"extended_key_usage_list",
+     [](CertificateParts& p) {
+       p.extensions = Extensions({Extension(OID_EXT_KEY_USAGE, Seq({Oid(OID_KP_CODE_SIGNING)}))});
+     },
+     true, true,
+     [](const CertificateRecord& r) {
+       EXPECT_EQ(SpanBytes(r.pbExtKeyUsage, r.cbExtKeyUsage), Oid(OID_KP_CODE_SIGNING));
+     }},
+    // Marked critical, as a time-stamping authority's is: read past the flag,
+    // and never a failure (the classic reader skips it).
+    {"critical_extended_key_usage",
+     [](CertificateParts& p) {
+       p.extensions = Extensions(
+           {Extension(OID_EXT_KEY_USAGE, Seq({Oid(OID_KP_SERVER_AUTH)}), true)});
+     },
+     true, true,
+     [](const CertificateRecord& r) {
+       EXPECT_EQ(SpanBytes(r.pbExtKeyUsage, r.cbExtKeyUsage), Oid(OID_KP_SERVER_AUTH));
+     }},
+    // Present but unreadable: kept as present with no purpose at all.
+    {"unreadable_extended_key_usage_allows_nothing",
+     [](CertificateParts& p) {
+       p.extensions = Extensions({Extension(OID_EXT_KEY_USAGE, Octets({0x01}))});
+     },
+     true, true,
+     [](const CertificateRecord& r) {
+       EXPECT_NE(r.pbExtKeyUsage, nullptr);
+       EXPECT_EQ(r.cbExtKeyUsage, 0u);
+     }},
+    {"no_extended_key_usage", [](CertificateParts&) {}, true, true,
+     [](const CertificateRecord& r) { EXPECT_EQ(r.pbExtKeyUsage, nullptr); }},
+};
+
+class ParseCertificateProfiles : public testing::TestWithParam<ProfileRow> {};
+
+TEST_P(ParseCertificateProfiles, ModernReadsMoreAndKeepsOtherKeys) {
+  CertificateParts parts;
+  GetParam().change(parts);
+  const Bytes der = parts.Build();
+  const uint8_t* pbEnd = der.data() + der.size();
+  CertificateRecord classic, modern;
+  const uint8_t* pbNext = nullptr;
+  EXPECT_EQ(ParseCertificate(der.data(), pbEnd, &classic, &pbNext), GetParam().bClassicParses);
+  ASSERT_EQ(ParseCertificate(der.data(), pbEnd, &modern, &pbNext, PROFILE_MODERN),
+            GetParam().bModernParses);
+  if (GetParam().bModernParses) {
+    EXPECT_EQ(pbNext, pbEnd);
+    GetParam().check(modern);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Certificates, ParseCertificateProfiles, testing::ValuesIn(kProfileRows),
+                         [](const auto& row) { return std::string(row.param.szName); });
+
 }  // namespace

@@ -299,4 +299,51 @@ TEST(ParseSignedData, InvalidRangeFails) {
   EXPECT_FALSE(ParseSignedData(der.data(), der.data(), &view));
 }
 
+// The digest algorithms each profile reads, in the three places they stand
+// (the SignedData's list, the image DigestInfo with a digest of that
+// length, the signer's). Classic: MD5 and SHA-1 with NULL parameters only.
+// Modern: the SHA-2 family too, and parameters may be left out.
+TEST(ParseSignedData, DigestAlgorithmsOfEachProfile) {
+  struct {
+    const char* szName;
+    Bytes algorithm;
+    uint32_t cbDigest;
+    bool bClassic;
+    bool bModern;
+  } const rows[] = {
+      {"md5", AlgorithmId(OID_MD5), 16, true, true},
+      {"sha1", AlgorithmId(OID_SHA1), 20, true, true},
+      {"sha256", AlgorithmId(OID_SHA256), 32, false, true},
+      {"sha384", AlgorithmId(OID_SHA384), 48, false, true},
+      {"sha512", AlgorithmId(OID_SHA512), 64, false, true},
+      {"sha256_without_parameters", Seq({Oid(OID_SHA256)}), 32, false, true},
+      {"sha1_without_parameters", Seq({Oid(OID_SHA1)}), 20, false, true},
+      {"sha256_with_other_parameters", Seq({Oid(OID_SHA256), Int({0x00})}), 32, false, false},
+      {"sha256_digest_of_sha1_length", AlgorithmId(OID_SHA256), 20, false, false},
+      {"sha224_unknown", AlgorithmId({0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x04}), 28,
+       false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.szName);
+    SignedDataParts parts;
+    parts.digestAlgorithms = Set({row.algorithm});
+    parts.digestInfo = Seq({row.algorithm, Octets(Filled(row.cbDigest, 0xD1))});
+    parts.signerDigest = row.algorithm;
+    const Bytes der = parts.Build();
+    SignedDataView classic, modern;
+    EXPECT_EQ(ParseSignedData(der.data(), der.data() + der.size(), &classic), row.bClassic);
+    EXPECT_EQ(ParseSignedData(der.data(), der.data() + der.size(), &modern, PROFILE_MODERN),
+              row.bModern);
+    if (row.bModern) {
+      EXPECT_EQ(modern.nImageDigest, row.cbDigest);
+      EXPECT_EQ(modern.nContentDigest, row.cbDigest);
+      EXPECT_EQ(modern.nSignerDigest, row.cbDigest);
+      // The modern parse reads the SignerInfo whole: its algorithms and
+      // the signature value.
+      EXPECT_EQ(modern.signer.pbEncryptedDigest, modern.pbEncryptedDigest);
+      EXPECT_TRUE(IsObjectId(modern.signer.signatureOid, OID_RSA));
+    }
+  }
+}
+
 }  // namespace

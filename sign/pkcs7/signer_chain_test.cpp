@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -227,5 +229,93 @@ TEST_P(OiwChain, IntermediateSignedUnderTheOiwIdentifier) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, OiwChain, testing::ValuesIn(kOiwRows),
                          [](const auto& row) { return std::string(row.param.szName); });
+
+// The modern walk: every certificate of the chain (here the signer and its
+// intermediate; the stored root vouches for the last) within its validity
+// at the given time, with the reason in words; the classic walk ignores time.
+TEST_F(ChainWithRoot, ModernWalkChecksValidityAtTheGivenTime) {
+  Bytes der = Fixture("signing", "sha1-chain.p7");
+  SignedDataView view;
+  ASSERT_TRUE(ParseSignedData(der.data(), der.data() + der.size(), &view, PROFILE_MODERN));
+  const CertificateRecord* pSigner = SelectSignerCertificate(view);
+  ASSERT_NE(pSigner, nullptr);
+  int64_t nFrom = INT64_MIN, nUntil = INT64_MAX;
+  for (const CertificateRecord& c : view.Certificates) {
+    ASSERT_TRUE(c.bValidity);
+    nFrom = std::max(nFrom, c.nNotBefore);
+    nUntil = std::min(nUntil, c.nNotAfter);
+  }
+  ASSERT_LT(nFrom, nUntil);
+  struct {
+    int64_t nTime;
+    bool bTrusted;
+    const char* szReason;
+  } const rows[] = {
+      {nFrom - 1, false, "is not valid before"},
+      {nFrom, true, ""},
+      {(nFrom + nUntil) / 2, true, ""},
+      {nUntil, true, ""},
+      {nUntil + 1, false, "expired"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.nTime);
+    std::string strReason;
+    ChainPolicy policy;
+    policy.nProfile = PROFILE_MODERN;
+    policy.nTime = row.nTime;
+    policy.pstrReason = &strReason;
+    EXPECT_EQ(ChainToTrustedRoot(view.Certificates, pSigner, policy), row.bTrusted);
+    EXPECT_NE(strReason.find(row.szReason), std::string::npos) << strReason;
+    EXPECT_EQ(strReason.empty(), row.bTrusted) << strReason;
+    // The classic walk has no time.
+    EXPECT_TRUE(ChainToTrustedRoot(view, pSigner));
+  }
+}
+
+// The signer's extended key usage, when it has one, must allow the purpose
+// asked for; the intermediate's is not looked at.
+TEST_F(ChainWithRoot, ModernWalkChecksTheSignersKeyUsage) {
+  Bytes der = Fixture("signing", "sha1-chain.p7");
+  SignedDataView view;
+  ASSERT_TRUE(ParseSignedData(der.data(), der.data() + der.size(), &view, PROFILE_MODERN));
+  CertificateRecord* pSigner = const_cast<CertificateRecord*>(SelectSignerCertificate(view));
+  ASSERT_NE(pSigner, nullptr);
+  CertificateRecord& intermediate =
+      &view.Certificates[0] == pSigner ? view.Certificates[1] : view.Certificates[0];
+  const Bytes codeSigning = Oid(OID_KP_CODE_SIGNING);
+  const Bytes serverOnly = Oid(OID_KP_SERVER_AUTH);
+  const Bytes any = Oid(OID_ANY_EXT_KEY_USAGE);
+  const Bytes both = Cat({serverOnly, codeSigning});
+  const Bytes none;
+  struct {
+    const char* szName;
+    const Bytes* pUsage;  // null: no extended key usage extension
+    bool bTrusted;
+  } const rows[] = {
+      {"absent", nullptr, true},         {"code signing", &codeSigning, true},
+      {"server only", &serverOnly, false}, {"any purpose", &any, true},
+      {"server then code", &both, true},  {"empty list", &none, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.szName);
+    // A present extension with an empty list still points somewhere.
+    static const uint8_t bSomewhere = 0;
+    pSigner->pbExtKeyUsage =
+        row.pUsage == nullptr ? nullptr : (row.pUsage->empty() ? &bSomewhere : row.pUsage->data());
+    pSigner->cbExtKeyUsage = row.pUsage == nullptr ? 0 : static_cast<uint32_t>(row.pUsage->size());
+    intermediate.pbExtKeyUsage = serverOnly.data();
+    intermediate.cbExtKeyUsage = static_cast<uint32_t>(serverOnly.size());
+    std::string strReason;
+    ChainPolicy policy;
+    policy.nProfile = PROFILE_MODERN;
+    policy.nTime = (pSigner->nNotBefore + pSigner->nNotAfter) / 2;
+    policy.pbRequiredUsage = OID_KP_CODE_SIGNING;
+    policy.cbRequiredUsage = sizeof OID_KP_CODE_SIGNING;
+    policy.pstrReason = &strReason;
+    EXPECT_EQ(ChainToTrustedRoot(view.Certificates, pSigner, policy), row.bTrusted) << strReason;
+    EXPECT_EQ(strReason.find("does not allow code signing") != std::string::npos, !row.bTrusted)
+        << strReason;
+  }
+}
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The library's own check of a PE image's embedded Authenticode signature.
 //
-// The image is read in place from a read-only view of the whole file: the
-// first entry of its certificate table is parsed into spans, the content
-// and signer digests are checked, the signer's RSA signature and its chain
-// to a registry root verified, and the image digest compared; the signer's
-// common name is then delivered. Every failed check gives the one answer
-// VERIFY_FAILED; no reason is kept.
+// The image is read from a read-only view of the whole file, every read
+// under a read guard: the first entry of its certificate table is copied
+// out and parsed into spans of the copy, the content and signer digests are
+// checked, the signer's RSA signature and its chain to a registry root
+// verified, and the image digest compared over the view; the signer's
+// common name is then delivered. This is the classic profile of the one
+// signature check (signature_check.h). Every failed check gives the one
+// answer VERIFY_FAILED; no reason is kept.
 //
 // The root store is loaded on the first check that gets to the signature
 // and kept; the checks are not safe to run on two threads at once.

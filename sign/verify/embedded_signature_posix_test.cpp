@@ -11,6 +11,7 @@
 #include "sign/result_codes.h"
 #include "sign/verify/embedded_signature.h"
 #include "sign/verify/pe_image.h"
+#include "sign/verify/verify_report.h"
 
 namespace fs = std::filesystem;
 
@@ -58,6 +59,12 @@ TEST(EmbeddedSignaturePosixTest, FileCutShortUnderTheView) {
         << "cut to " << cbLeft << " bytes";
     EXPECT_EQ(bSigned, 0);
     EXPECT_EQ(szName[0], u'x');
+    // The modern profile reads through the same guard.
+    FileReport report;
+    EXPECT_EQ(VerifyImageModern(file.Data(), uint32_t(file.Size()), &report), SIGN_FILE_VIEW_FAILED)
+        << "cut to " << cbLeft << " bytes";
+    EXPECT_FALSE(report.bVerified);
+    EXPECT_FALSE(report.strReason.empty());
     file.Close();
   }
   fs::remove(path);

@@ -8,34 +8,19 @@
 # Usage: unload_check.sh <Sign.dll> <sign_unload_check.exe> <make_catalog.exe> <fixtures dir>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source-path=SCRIPTDIR source=wine_prefix.sh
+. "$here/wine_prefix.sh"
 dll=$1 checker=$2 catalog_tool=$3
-fx=$(cd "$4" && pwd)
-[ -f "$fx/stamp" ] || { echo "FAIL: no fixtures in $fx"; exit 1; }
-
-work=$(mktemp -d /tmp/tv-unload.XXXXXX)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all LANG=zh_CN.UTF-8
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-cleanup() { wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"; }
-trap cleanup EXIT
-
-win() { echo "Z:$1" | tr / '\\'; }
+tv_fresh_prefix unload "$4"
 
 # The listed image differs from pe32.exe in one code byte, so only the
 # catalog made below lists it.
 cp "$fx/pe32.exe" "$work/listed.exe"
-printf '\x01' | dd of="$work/listed.exe" bs=1 seek=$((0x200)) conv=notrunc status=none
-cmp -s "$fx/pe32.exe" "$work/listed.exe" && { echo "FAIL: listed.exe equals pe32.exe"; exit 1; }
+tv_patch_byte "$work/listed.exe" $((0x200))
 printf 'plain text, no image here\n' > "$work/plain.txt"
 
-/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
-wineserver -w
-"$here/add_root.sh" "$work" "$fx/root.der" >/dev/null
-
-sys32=$WINEPREFIX/drive_c/windows/system32
-catroot=$(find "$sys32" -maxdepth 1 -iname catroot -print -quit)
-catdir=${catroot:-$sys32/CatRoot}/{F750E6C3-38EE-11D1-85E5-00C04FC295EE}
-mkdir -p "$catdir"
-/usr/lib/wine/wine64 "$catalog_tool" "$(win "$catdir/test.cat")" "$(win "$work/listed.exe")" >/dev/null
+tv_boot_prefix "$fx/root.der" >/dev/null
+tv_system_catalog "$catalog_tool" "$work/listed.exe"
 
 cp "$dll" "$work/Sign.dll"
 # Cases: path, CheckFileSign_Com result, CheckFileSign_Own result. Wine's

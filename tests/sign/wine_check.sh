@@ -11,54 +11,38 @@
 # Usage: wine_check.sh <Sign.dll> <sign_dll_check.exe> <make_catalog.exe> <fixtures dir>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source-path=SCRIPTDIR source=wine_prefix.sh
+. "$here/wine_prefix.sh"
+# shellcheck source-path=SCRIPTDIR source=../signing/signing_lib.sh
+. "$here/../signing/signing_lib.sh"
 dll=$1 checker=$2 catalog_tool=$3
-fx=$(cd "$4" && pwd)
-[ -f "$fx/stamp" ] || { echo "FAIL: no fixtures in $fx"; exit 1; }
-
-work=$(mktemp -d /tmp/tv-sign.XXXXXX)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all LANG=zh_CN.UTF-8
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-cleanup() { wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"; }
-trap cleanup EXIT
+tv_fresh_prefix sign "$4"
 
 # Variants of a signed image: one code byte changed (the image digest no
 # longer matches), the CheckSum field changed (left out of the digest, so
 # the signature still holds), one byte appended after the certificate table.
 # Unsigned images: one that the catalog below lists and one it does not.
 # An empty file. A signature whose root is in no store.
-patch_byte() {  # file, offset
-  local byte
-  byte=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
-  printf "$(printf '\\%03o' $(((byte + 1) % 256)))" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
-}
 cp "$fx/sha1-leaf.exe" "$work/tampered.exe"
-patch_byte "$work/tampered.exe" $((0x200))      # first byte of .text
+tv_patch_byte "$work/tampered.exe" $((0x200))      # first byte of .text
 cp "$fx/sha1-leaf.exe" "$work/checksum.exe"
-patch_byte "$work/checksum.exe" $((0x80 + 88))  # CheckSum
+tv_patch_byte "$work/checksum.exe" $((0x80 + 88))  # CheckSum
 cp "$fx/sha1-leaf.exe" "$work/appended.exe"
 printf '\0' >> "$work/appended.exe"
 cp "$fx/pe32.exe" "$work/listed.exe"
-patch_byte "$work/listed.exe" $((0x200))        # not the same file as pe32.exe
+tv_patch_byte "$work/listed.exe" $((0x200))        # not the same file as pe32.exe
 : > "$work/empty.exe"
 (
   cd "$work"
   export OPENSSL_CONF=$fx/openssl.cnf TV_STRING_MASK=utf8only
-  for k in stray-root stray; do
-    openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out $k.key 2>/dev/null
-  done
-  openssl req -x509 -new -key stray-root.key -sha1 -days 3650 -subj "/CN=Torvane Stray Root" \
-    -extensions ca -out stray-root.pem
-  openssl req -new -key stray.key -subj "/CN=Torvane Stray Signer" -out stray.csr
-  openssl x509 -req -in stray.csr -CA stray-root.pem -CAkey stray-root.key -set_serial 0x5172A7 \
-    -sha1 -days 3650 -extfile "$OPENSSL_CONF" -extensions leaf -out stray.pem 2>/dev/null
-  cat stray.pem stray-root.pem > stray-chain.pem
-  osslsigncode sign -certs stray-chain.pem -key stray.key -h sha1 -in "$fx/pe32.exe" \
-    -out stray.exe >/dev/null
+  for k in stray-root stray; do tv_key $k 2048; done
+  tv_self_signed stray-root "Torvane Stray Root"
+  tv_issue stray "Torvane Stray Signer" stray-root leaf sha1 0x5172A7
+  tv_sign stray.exe "$fx/pe32.exe" sha1 stray stray-root
 )
 
 upper_hex() { printf '%s' "$1" | tr a-z A-Z | od -An -v -tx1 | tr -d ' \n'; }
 gbk_hex() { printf '%s' "$1" | iconv -f UTF-8 -t GBK | od -An -v -tx1 | tr -d ' \n'; }
-win() { echo "Z:$1" | tr / '\\'; }
 
 cat "$fx/root.pem" "$fx/root-e3.pem" > "$work/roots.pem"
 table=$work/table.txt
@@ -130,22 +114,14 @@ row "unsigned, listed in a catalog" Com "$work/listed.exe"   0 0 -
 row "unsigned, listed in a catalog" Own "$work/listed.exe"   1 1 "$(upper_hex "MICROSOFT CORPORATION")"
 ossl "unsigned, listed in a catalog"    "$work/listed.exe"   0
 
-/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
-wineserver -w
 roots=()
-for thumb in $("$here/add_root.sh" "$work" "$fx/root.der" "$fx/root-e3.der"); do
+for thumb in $(tv_boot_prefix "$fx/root.der" "$fx/root-e3.der"); do
   roots+=(--root "$thumb")
 done
 
 # One catalog listing the catalog case and the tampered image, in the
-# folder the own route searches (only there: see above). Folder names are
-# matched without regard to case, so the one the prefix already has is used.
-sys32=$WINEPREFIX/drive_c/windows/system32
-catroot=$(find "$sys32" -maxdepth 1 -iname catroot -print -quit)
-catdir=${catroot:-$sys32/CatRoot}/{F750E6C3-38EE-11D1-85E5-00C04FC295EE}
-mkdir -p "$catdir"
-/usr/lib/wine/wine64 "$catalog_tool" "$(win "$catdir/test.cat")" \
-  "$(win "$work/listed.exe")" "$(win "$work/tampered.exe")" >/dev/null
+# folder the own route searches (only there: see above).
+tv_system_catalog "$catalog_tool" "$work/listed.exe" "$work/tampered.exe"
 
 cp "$dll" "$work/Sign.dll"
 /usr/lib/wine/wine64 "$checker" "$(win "$work/Sign.dll")" "$(win "$table")" "${roots[@]}"

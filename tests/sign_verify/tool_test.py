@@ -62,7 +62,8 @@ def fx(name):
 
 work = tempfile.mkdtemp(prefix="tv-sign-verify-")
 if windows:
-    os.environ.update(WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all",
+    # A Chinese system (ANSI code page 936): the exports deliver names in GBK.
+    os.environ.update(WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all", LANG="zh_CN.UTF-8",
                       WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
 try:
     # --help documents every option and the exit statuses.
@@ -138,6 +139,16 @@ try:
         check(o.get("classic", {}).get("result") == 1 and o.get("system", {}).get("result") == 1,
               "registry root: classic and system verified: %s" % o)
         check(o.get("differences") == [], "registry root: no difference: %s" % o.get("differences"))
+
+    # A BMPString common name: the same characters from every verdict (the
+    # exports' ANSI bytes, GBK under Wine, read back by the tool).
+    rc, objects, err = run_json("--roots", fx("root.pem"), fx("sha1-v1.exe"))
+    o = objects[0] if objects else {}
+    name = "\u6258\u74e6\u6d4b\u8bd5\u7b7e\u540d"
+    check(rc == 0 and o["modern"]["signatures"][0]["signer"] == name, "BMPString signer: %s" % o)
+    check(o["classic"]["name"] == name, "classic name %r" % o["classic"]["name"])
+    if windows:
+        check(o["system"]["name"] == name, "system name %r" % o["system"]["name"])
 
     # Unsigned, tampered and unreadable files, and the text form.
     tampered = os.path.join(work, "tampered.exe")

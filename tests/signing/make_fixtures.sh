@@ -49,53 +49,25 @@ set -euo pipefail
 
 out=${1:?usage: make_fixtures.sh OUTDIR}
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source-path=SCRIPTDIR source=signing_lib.sh
+. "$here/signing_lib.sh"
 # The build passes its tv-make-pe; by hand, the native build's is taken.
-make_pe=${TV_MAKE_PE:-$here/../../dist/linux/tv-make-pe}
-[ -x "$make_pe" ] || { echo "make_fixtures.sh: no tv-make-pe at $make_pe (build it or set TV_MAKE_PE)" >&2; exit 1; }
+make_pe=$(tv_make_pe make_fixtures.sh "$here/../../dist/linux/tv-make-pe")
 rm -rf "$out"
 mkdir -p "$out"
 cd "$out"
 
-cat > openssl.cnf <<'CNF'
-[ req ]
-distinguished_name = dn
-string_mask = $ENV::TV_STRING_MASK
-utf8 = yes
-[ dn ]
-[ ca ]
-basicConstraints = critical,CA:true
-keyUsage = critical,keyCertSign,cRLSign
-subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid:always
-[ inter ]
-basicConstraints = critical,CA:true,pathlen:0
-keyUsage = critical,keyCertSign,cRLSign
-subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid:always,issuer:always
-[ leaf ]
-basicConstraints = CA:false
-keyUsage = critical,digitalSignature
-extendedKeyUsage = codeSigning
-subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid:always
-[ leaf_issuer ]
-basicConstraints = CA:false
-keyUsage = critical,digitalSignature
-extendedKeyUsage = codeSigning
-subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid:always,issuer:always
-[ leaf_noki ]
-basicConstraints = CA:false
-extendedKeyUsage = codeSigning
-subjectKeyIdentifier = none
-authorityKeyIdentifier = none
-CNF
+{
+  # shellcheck disable=SC2016  # openssl reads $ENV:: itself
+  printf '[ req ]\ndistinguished_name = dn\nstring_mask = $ENV::TV_STRING_MASK\nutf8 = yes\n[ dn ]\n'
+  tv_ca_section ca
+  tv_ca_section inter ,pathlen:0 keyid:always,issuer:always
+  tv_signer_section leaf codeSigning
+  tv_signer_section leaf_issuer codeSigning keyid:always,issuer:always
+  printf '[ leaf_noki ]\nbasicConstraints = CA:false\nextendedKeyUsage = codeSigning\n'
+  printf 'subjectKeyIdentifier = none\nauthorityKeyIdentifier = none\n'
+} > openssl.cnf
 export OPENSSL_CONF=$out/openssl.cnf TV_STRING_MASK=utf8only
-
-key() {  # name, exponent
-  openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 \
-    -pkeyopt rsa_keygen_pubexp:"$2" -out "$1.key" 2>/dev/null
-}
 
 finish() {  # name: DER copy and description
   openssl x509 -in "$1.pem" -outform DER -out "$1.der"
@@ -103,20 +75,14 @@ finish() {  # name: DER copy and description
 }
 
 self_signed() {  # name, CN, exponent
-  key "$1" "$3"
-  TV_STRING_MASK=default openssl req -x509 -new -key "$1.key" -sha1 -days 3650 \
-    -subj "/CN=$2" -extensions ca -out "$1.pem"
+  tv_key "$1" 2048 "$3"
+  TV_STRING_MASK=default tv_self_signed "$1" "$2"
   finish "$1"
 }
 
 issued() {  # name, CN, issuer, extension section (or "none"), exponent, digest, [serial]
-  key "$1" "$5"
-  openssl req -new -key "$1.key" -subj "/CN=$2" -out "$1.csr"
-  local ext=(-extfile openssl.cnf -extensions "$4")
-  [[ $4 == none ]] && ext=()
-  local serial=(-set_serial "${7:-0x$(openssl rand -hex 8)}")
-  openssl x509 -req -in "$1.csr" -CA "$3.pem" -CAkey "$3.key" "${serial[@]}" \
-    -"$6" -days 3650 "${ext[@]}" -out "$1.pem" 2>/dev/null
+  tv_key "$1" 2048 "$5"
+  tv_issue "$1" "$2" "$3" "$4" "$6" ${7:+"$7"}
   finish "$1"
 }
 
@@ -133,28 +99,24 @@ issued leaf-md5 "Torvane MD5 Cert" root leaf 65537 md5
 "$make_pe" pe32 pe32.exe
 "$make_pe" pe64 pe64.exe
 
-sign() {  # output, image, digest, signer, certificates...
-  local name=${1%.exe} image=$2 digest=$3 signer=$4
-  shift 4
-  cat "$@" > "$name.chain.pem"
-  osslsigncode sign -certs "$name.chain.pem" -key "$signer.key" -h "$digest" \
-    -in "$image" -out "$name.exe" >/dev/null
+sign() {  # output, image, digest, signer, further certificates...
+  local name=${1%.exe}
+  tv_sign "$@"
   python3 "$here/extract_p7.py" "$name.exe" "$name.p7"
   python3 "$here/describe.py" signature "$name.p7" "$name.p7.txt" "$name.exe"
-  rm "$name.chain.pem"
 }
 
-sign sha1-leaf.exe pe32.exe sha1 leaf leaf.pem
-sign md5-leaf.exe pe32.exe md5 leaf leaf.pem
-sign sha1-chain.exe pe32.exe sha1 leaf-inter leaf-inter.pem inter.pem
-sign md5-chain.exe pe32.exe md5 leaf-inter leaf-inter.pem inter.pem
-sign sha1-chain64.exe pe64.exe sha1 leaf-inter leaf-inter.pem inter.pem
-sign md5-leaf64.exe pe64.exe md5 leaf leaf.pem
-sign sha1-full.exe pe32.exe sha1 leaf-inter leaf-inter.pem inter.pem root.pem
-sign sha1-noki.exe pe32.exe sha1 leaf-noki leaf-noki.pem
-sign sha1-v1.exe pe32.exe sha1 leaf-v1 leaf-v1.pem
-sign sha1-e3.exe pe32.exe sha1 leaf-e3 leaf-e3.pem
-sign sha1-md5cert.exe pe32.exe sha1 leaf-md5 leaf-md5.pem
+sign sha1-leaf.exe pe32.exe sha1 leaf
+sign md5-leaf.exe pe32.exe md5 leaf
+sign sha1-chain.exe pe32.exe sha1 leaf-inter inter
+sign md5-chain.exe pe32.exe md5 leaf-inter inter
+sign sha1-chain64.exe pe64.exe sha1 leaf-inter inter
+sign md5-leaf64.exe pe64.exe md5 leaf
+sign sha1-full.exe pe32.exe sha1 leaf-inter inter root
+sign sha1-noki.exe pe32.exe sha1 leaf-noki
+sign sha1-v1.exe pe32.exe sha1 leaf-v1
+sign sha1-e3.exe pe32.exe sha1 leaf-e3
+sign sha1-md5cert.exe pe32.exe sha1 leaf-md5
 
 rm -f ./*.csr
 touch stamp

@@ -97,12 +97,15 @@ out=${2:?usage: make_modern_fixtures.sh BASEDIR OUTDIR}
 base=$(cd "$base" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 edit=("python3" "$here/authenticode_edit.py")
+# shellcheck source-path=SCRIPTDIR source=signing_lib.sh
+. "$here/signing_lib.sh"
 rm -rf "$out"
 mkdir -p "$out/ca/issued"
 cd "$out"
 : > ca/index.txt
 
-cat > ca.cnf <<'CNF'
+{
+  cat <<'CNF'
 [ ca ]
 default_ca = tv
 [ tv ]
@@ -120,35 +123,13 @@ commonName = supplied
 distinguished_name = dn
 string_mask = utf8only
 [ dn ]
-[ v3_root ]
-basicConstraints = critical,CA:true
-keyUsage = critical,keyCertSign,cRLSign
-subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid:always
-[ v3_inter ]
-basicConstraints = critical,CA:true,pathlen:0
-keyUsage = critical,keyCertSign,cRLSign
-subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid:always
-[ v3_leaf ]
-basicConstraints = CA:false
-keyUsage = critical,digitalSignature
-extendedKeyUsage = codeSigning
-subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid:always
-[ v3_noeku ]
-basicConstraints = CA:false
-keyUsage = critical,digitalSignature
-extendedKeyUsage = serverAuth
-subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid:always
-[ v3_tsa ]
-basicConstraints = CA:false
-keyUsage = critical,digitalSignature
-extendedKeyUsage = critical,timeStamping
-subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid:always
 CNF
+  tv_ca_section v3_root
+  tv_ca_section v3_inter ,pathlen:0
+  tv_signer_section v3_leaf codeSigning
+  tv_signer_section v3_noeku serverAuth
+  tv_signer_section v3_tsa critical,timeStamping
+} > ca.cnf
 export OPENSSL_CONF=$out/ca.cnf
 
 FROM=20150101000000Z UNTIL=20450101000000Z
@@ -158,7 +139,7 @@ key() {  # name, rsa|ec
   if [[ $2 == ec ]]; then
     openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1.key" 2>/dev/null
   else
-    openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$1.key" 2>/dev/null
+    tv_key "$1" 2048
   fi
 }
 
@@ -166,7 +147,7 @@ key() {  # name, rsa|ec
 # [not before], [not after]
 cert() {
   key "$1" "${6:-rsa}"
-  openssl req -new -key "$1.key" -subj "/CN=$2" -out "$1.csr"
+  tv_request "$1" "$2"
   local signer=(-cert "$3.pem" -keyfile "$3.key")
   [[ $3 == self ]] && signer=(-selfsign -keyfile "$1.key")
   openssl ca -batch -notext -config ca.cnf "${signer[@]}" -in "$1.csr" -out "$1.pem" \
@@ -196,55 +177,38 @@ cat tsa-stranger.pem stranger-root.pem > tsa-stranger-chain.pem
 
 cp "$base/pe32.exe" "$base/pe64.exe" .
 
-# sign: output, image, digest, signer, [extra certificates...]; options for
-# osslsigncode may follow a "--".
-sign() {
-  local output=$1 image=$2 digest=$3 signer=$4
-  shift 4
-  local certs=("$signer.pem") extra=()
-  while (($#)); do
-    if [[ $1 == -- ]]; then shift; extra=("$@"); break; fi
-    certs+=("$1.pem")
-    shift
-  done
-  cat "${certs[@]}" > "$output.chain.pem"
-  osslsigncode sign -certs "$output.chain.pem" -key "$signer.key" -h "$digest" \
-    "${extra[@]}" -in "$image" -out "$output" >/dev/null
-  rm "$output.chain.pem"
-}
-
 with_tsa() {  # the osslsigncode options of an offline RFC 3161 timestamp by $1
   echo -TSA-certs "$1-chain.pem" -TSA-key "$1.key" -TSA-time "$TS_TIME"
 }
 
-sign sha256.exe pe32.exe sha256 leaf256
-sign sha384-chain.exe pe32.exe sha384 leaf512 inter384
-sign sha512-64.exe pe64.exe sha512 leaf256
-sign sha1-sha256cert.exe pe32.exe sha1 leaf256
-sign sha256-sha1cert.exe pe32.exe sha256 leaf-sha1
-sign nested.tmp pe32.exe sha1 leaf-sha1
-sign nested.exe nested.tmp sha256 leaf256 -- -nest
-sign nested-stranger.tmp pe32.exe sha256 leaf-stranger
-sign nested-stranger-first.exe nested-stranger.tmp sha256 leaf256 -- -nest
-sign expired.exe pe32.exe sha256 leaf-expired -- -time "$TS_TIME"
+tv_sign sha256.exe pe32.exe sha256 leaf256
+tv_sign sha384-chain.exe pe32.exe sha384 leaf512 inter384
+tv_sign sha512-64.exe pe64.exe sha512 leaf256
+tv_sign sha1-sha256cert.exe pe32.exe sha1 leaf256
+tv_sign sha256-sha1cert.exe pe32.exe sha256 leaf-sha1
+tv_sign nested.tmp pe32.exe sha1 leaf-sha1
+tv_sign nested.exe nested.tmp sha256 leaf256 -- -nest
+tv_sign nested-stranger.tmp pe32.exe sha256 leaf-stranger
+tv_sign nested-stranger-first.exe nested-stranger.tmp sha256 leaf256 -- -nest
+tv_sign expired.exe pe32.exe sha256 leaf-expired -- -time "$TS_TIME"
 # shellcheck disable=SC2046  # the options are words by design
-sign expired-ts.exe pe32.exe sha256 leaf-expired -- -time "$TS_TIME" $(with_tsa tsa)
+tv_sign expired-ts.exe pe32.exe sha256 leaf-expired -- -time "$TS_TIME" $(with_tsa tsa)
 # shellcheck disable=SC2046
-sign expired-ts-stranger.exe pe32.exe sha256 leaf-expired -- -time "$TS_TIME" \
+tv_sign expired-ts-stranger.exe pe32.exe sha256 leaf-expired -- -time "$TS_TIME" \
   $(with_tsa tsa-stranger)
 "${edit[@]}" corrupt-timestamp expired-ts.exe expired-ts-corrupt.exe
 "${edit[@]}" countersign expired.exe tsa.pem tsa.key "$TS_TIME" expired-pkcs9.exe
 "${edit[@]}" countersign expired.exe tsa-stranger.pem tsa-stranger.key "$TS_TIME" \
   expired-pkcs9-stranger.exe
-sign noeku.exe pe32.exe sha256 leaf-noeku
-sign noeku-sha1.exe pe32.exe sha1 leaf-noeku
-sign oiw-chain.exe pe32.exe sha1 leaf-oiw inter-oiw
-sign ecdsa.exe pe32.exe sha256 leaf-ecdsa
-sign stranger.exe pe32.exe sha256 leaf-stranger
+tv_sign noeku.exe pe32.exe sha256 leaf-noeku
+tv_sign noeku-sha1.exe pe32.exe sha1 leaf-noeku
+tv_sign oiw-chain.exe pe32.exe sha1 leaf-oiw inter-oiw
+tv_sign ecdsa.exe pe32.exe sha256 leaf-ecdsa
+tv_sign stranger.exe pe32.exe sha256 leaf-stranger
 # One byte of the code section (file offset 0x200) changed after signing.
 cp sha256.exe tampered.exe
 printf '\x90' | dd of=tampered.exe bs=1 seek=$((0x201)) conv=notrunc status=none
-sign two-entries.tmp pe32.exe sha1 leaf-sha1
+tv_sign two-entries.tmp pe32.exe sha1 leaf-sha1
 "${edit[@]}" add-entry two-entries.tmp sha256.exe two-entries.exe
 "${edit[@]}" add-entry stranger.exe sha256.exe two-entries-stranger-first.exe
 rm -f ./*.tmp
@@ -258,8 +222,7 @@ printf '\x90' | dd of=cat-unlisted.exe bs=1 seek=$((0x201)) conv=notrunc status=
 mkdir -p catalogs
 catalog() {  # name, digest, signer
   "${edit[@]}" catalog "catalogs/$1.unsigned" "$2" cat32.exe cat64.exe cat-notes.txt
-  osslsigncode sign -certs "$3.pem" -key "$3.key" -h "$2" -in "catalogs/$1.unsigned" \
-    -out "catalogs/$1.cat" >/dev/null
+  tv_sign "catalogs/$1.cat" "catalogs/$1.unsigned" "$2" "$3"
   rm "catalogs/$1.unsigned"
   local folder="sysdir-$1/CatRoot/{F750E6C3-38EE-11D1-85E5-00C04FC295EE}"
   mkdir -p "$folder"

@@ -28,6 +28,8 @@ base=${1:?usage: make_verify_fixtures.sh BASEDIR OUTDIR}
 out=${2:?usage: make_verify_fixtures.sh BASEDIR OUTDIR}
 base=$(cd "$base" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source-path=SCRIPTDIR source=signing_lib.sh
+. "$here/signing_lib.sh"
 rm -rf "$out"
 mkdir -p "$out"
 cd "$out"
@@ -35,18 +37,14 @@ cd "$out"
 export OPENSSL_CONF=$base/openssl.cnf TV_STRING_MASK=utf8only
 
 leaf() {  # name, CN, string mask, [tag to give the subject CN instead]
-  openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$1.key" 2>/dev/null
-  TV_STRING_MASK=$3 openssl req -new -key "$1.key" -subj "/CN=$2" -out "$1.csr"
-  openssl x509 -req -in "$1.csr" -CA "$base/root.pem" -CAkey "$base/root.key" \
-    -set_serial "0x$(openssl rand -hex 8)" -sha1 -days 3650 \
-    -extfile "$base/openssl.cnf" -extensions leaf -out "$1.pem" 2>/dev/null
+  tv_key "$1" 2048
+  TV_STRING_MASK=$3 tv_issue "$1" "$2" "$base/root" leaf sha1
   openssl x509 -in "$1.pem" -outform DER -out "$1.der"
   if [[ -n ${4:-} ]]; then
     retag "$1.der" "$2" "$4"
     openssl x509 -inform DER -in "$1.der" -out "$1.pem"
   fi
-  osslsigncode sign -certs "$1.pem" -key "$1.key" -h sha1 -in "$base/pe32.exe" \
-    -out "$1.exe" >/dev/null
+  tv_sign "$1.exe" "$base/pe32.exe" sha1 "$1"
 }
 
 # openssl writes no common name of other string types; the tag byte of the
