@@ -1,11 +1,20 @@
-// Text in the system's active ANSI code page, the encoding of paths and
-// names that cross the library's exports. On Windows that is CP_ACP; POSIX
-// systems take UTF-8 for it (with the byte-preserving rules of text16.h).
-// Both directions write into fixed caller buffers and allocate nothing on
-// Windows.
+// Text in the system's active ANSI code page: the encoding of the paths and
+// names that cross the library's exports, and of the scan log.
+//
+// On Windows that is CP_ACP. On POSIX it is the character set of the current
+// LC_CTYPE locale (nl_langinfo(CODESET)): UTF-8 in a UTF-8 locale, with the
+// byte-preserving rules of text16.h (a file name byte that is not UTF-8
+// comes back as that byte); ASCII in the "C" locale; GBK in a GBK locale.
+// A character the code page lacks becomes its default character ('?' on
+// POSIX), in either direction.
+//
+// The two buffer forms write into fixed caller buffers and allocate nothing
+// on Windows.
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "platform/text16.h"
 
@@ -15,6 +24,8 @@ bool AnsiToUtf16(const char* psz, Char16* pszOut, size_t cchOut);
 
 // cch UTF-16 units (no terminator needed) to ANSI bytes, without a
 // terminator. Returns the number of bytes written, or 0 when they do not
-// fit in cbOut or cch is 0. Unmappable characters take the code page's
-// default character.
+// fit in cbOut or cch is 0.
 size_t Utf16ToAnsi(const Char16* pch, size_t cch, char* pbOut, size_t cbOut);
+
+// The same conversion into a string of any length.
+std::string String16ToAnsi(std::u16string_view text);

@@ -1,4 +1,4 @@
-// Win32 implementation of ansi_text.h.
+// Win32 implementation of ansi_text.h: the conversions of CP_ACP.
 #include "platform/ansi_text.h"
 
 #include <climits>
@@ -16,4 +16,16 @@ size_t Utf16ToAnsi(const Char16* pch, size_t cch, char* pbOut, size_t cbOut) {
   int cb = WideCharToMultiByte(CP_ACP, 0, AsWide(pch), static_cast<int>(cch), pbOut,
                                static_cast<int>(cbOut), nullptr, nullptr);
   return cb > 0 ? static_cast<size_t>(cb) : 0;
+}
+
+std::string String16ToAnsi(std::u16string_view text) {
+  if (text.empty() || text.size() > static_cast<size_t>(INT_MAX)) return std::string();
+  int cch = static_cast<int>(text.size());
+  const wchar_t* pwsz = AsWide(text.data());
+  int cb = WideCharToMultiByte(CP_ACP, 0, pwsz, cch, nullptr, 0, nullptr, nullptr);
+  if (cb <= 0) return std::string();
+  std::string out(static_cast<size_t>(cb), '\0');
+  cb = WideCharToMultiByte(CP_ACP, 0, pwsz, cch, out.data(), cb, nullptr, nullptr);
+  out.resize(cb > 0 ? static_cast<size_t>(cb) : 0);
+  return out;
 }

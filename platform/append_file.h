@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
+#include "platform/os_handles.h"
 #include "platform/text16.h"
 
 class AppendFile {
@@ -17,10 +17,10 @@ class AppendFile {
 
   bool Open(const Char16* pszPath);
   void Close();
-  bool IsOpen() const { return m_hFile != -1; }
+  bool IsOpen() const { return m_hFile.IsValid(); }
   // One write of all cb bytes at the end of the file.
   bool Write(const void* pb, size_t cb);
 
  private:
-  intptr_t m_hFile = -1;  // Win32 file handle or POSIX descriptor
+  FileHandle m_hFile;
 };

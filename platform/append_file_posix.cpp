@@ -12,20 +12,17 @@ bool AppendFile::Open(const Char16* pszPath) {
   std::string path = String16ToUtf8(pszPath);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return false;
-  m_hFile = fd;
+  m_hFile.Reset(fd);
   return true;
 }
 
-void AppendFile::Close() {
-  if (m_hFile != -1) ::close(static_cast<int>(m_hFile));
-  m_hFile = -1;
-}
+void AppendFile::Close() { m_hFile.Reset(); }
 
 bool AppendFile::Write(const void* pb, size_t cb) {
-  if (m_hFile == -1) return false;
+  if (!m_hFile.IsValid()) return false;
   const char* p = static_cast<const char*>(pb);
   while (cb > 0) {
-    ssize_t n = ::write(static_cast<int>(m_hFile), p, cb);
+    ssize_t n = ::write(m_hFile.Get(), p, cb);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n;

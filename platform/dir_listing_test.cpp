@@ -72,4 +72,44 @@ TEST_F(DirListingTest, ReopenStartsAfresh) {
   EXPECT_EQ(nSecond, 3);
 }
 
+// Each entry's full path is the pattern's folder and its name; a pattern
+// that names one entry lists that entry alone.
+TEST_F(DirListingTest, FullPathsAndPatternsNamingOneEntry) {
+  std::ofstream(m_dir / "a.cat") << "x";
+  fs::create_directory(m_dir / "sub");
+  String16 strFolder = Pattern();
+  strFolder.resize(strFolder.size() - 3);  // without "*.*"
+
+  CDirListing listing;
+  ASSERT_TRUE(listing.Open(Pattern().c_str()));
+  int nDots = 0;
+  while (listing.Next()) {
+    EXPECT_EQ(listing.FullPath(), strFolder + listing.Name());
+    if (listing.IsDots()) ++nDots;
+  }
+  EXPECT_EQ(nDots, 2);
+
+  struct Row {
+    const char16_t* pszName;
+    bool bFound;
+    bool bDirectory;
+  };
+  for (const Row& row : {Row{u"a.cat", true, false}, Row{u"sub", true, true},
+                         Row{u"absent", false, false}}) {
+    SCOPED_TRACE(String16ToUtf8(row.pszName));
+    String16 strPath = strFolder + row.pszName;
+    ASSERT_EQ(listing.Open(strPath.c_str()), row.bFound);
+    if (!row.bFound) {
+      EXPECT_FALSE(listing.Next());
+      continue;
+    }
+    ASSERT_TRUE(listing.Next());
+    EXPECT_EQ(String16(listing.Name()), row.pszName);
+    EXPECT_EQ(listing.IsDirectory(), row.bDirectory);
+    EXPECT_FALSE(listing.IsDots());
+    EXPECT_EQ(listing.FullPath(), strPath);
+    EXPECT_FALSE(listing.Next());
+  }
+}
+
 }  // namespace

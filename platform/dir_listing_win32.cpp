@@ -1,9 +1,25 @@
-// Win32 implementation of dir_listing.h.
+// Win32 implementation of dir_listing.h: FindFirstFileW / FindNextFileW.
 #include "platform/dir_listing.h"
+
+#include <vector>
 
 #include "platform/win32_api.h"
 
+uint32_t GetPathAttributes(const Char16* pszPath) { return GetFileAttributesW(AsWide(pszPath)); }
+
 namespace {
+
+// The absolute folder of a pattern, up to and with its last separator.
+String16 PatternRoot(const Char16* pszPattern) {
+  DWORD cch = GetFullPathNameW(AsWide(pszPattern), 0, nullptr, nullptr);
+  if (cch == 0) return String16();
+  std::vector<wchar_t> buf(cch + 1);
+  DWORD n = GetFullPathNameW(AsWide(pszPattern), cch + 1, buf.data(), nullptr);
+  if (n == 0 || n > cch) return String16();
+  String16 strFull(AsChar16(buf.data()), n);
+  size_t nSep = strFull.find_last_of(u"\\/");
+  return nSep == String16::npos ? String16() : strFull.substr(0, nSep + 1);
+}
 
 void TakeEntry(const WIN32_FIND_DATAW& fd, String16* pstrName, bool* pbDirectory) {
   pstrName->assign(AsChar16(fd.cFileName));
@@ -15,30 +31,17 @@ void TakeEntry(const WIN32_FIND_DATAW& fd, String16* pstrName, bool* pbDirectory
 bool CDirListing::Open(const Char16* pszPattern) {
   Close();
   WIN32_FIND_DATAW fd;
-  HANDLE hFind = FindFirstFileW(AsWide(pszPattern), &fd);
-  if (hFind == INVALID_HANDLE_VALUE) return false;
-  m_hFind = reinterpret_cast<intptr_t>(hFind);
+  m_hFind.Reset(FindFirstFileW(AsWide(pszPattern), &fd));
+  if (!m_hFind.IsValid()) return false;
+  m_strRoot = PatternRoot(pszPattern);
   TakeEntry(fd, &m_strName, &m_bDirectory);
   m_bPending = true;
   return true;
 }
 
-bool CDirListing::Next() {
-  if (m_hFind == 0) return false;
-  if (m_bPending) {
-    m_bPending = false;
-    return true;
-  }
+bool CDirListing::ReadNext() {
   WIN32_FIND_DATAW fd;
-  if (!FindNextFileW(reinterpret_cast<HANDLE>(m_hFind), &fd)) return false;
+  if (!FindNextFileW(m_hFind.Get(), &fd)) return false;
   TakeEntry(fd, &m_strName, &m_bDirectory);
   return true;
-}
-
-void CDirListing::Close() {
-  if (m_hFind != 0) FindClose(reinterpret_cast<HANDLE>(m_hFind));
-  m_hFind = 0;
-  m_bPending = false;
-  m_strName.clear();
-  m_bDirectory = false;
 }

@@ -10,8 +10,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
+
+#include "platform/os_handles.h"
 
 class CMachineRegistryKey {
  public:
@@ -36,9 +36,7 @@ class CMachineRegistryKey {
   bool QueryValue(const char* pszValue, uint8_t* pbData, uint32_t* pcbData);
 
  private:
-  [[maybe_unused]] intptr_t m_hKey = 0;  // Win32 HKEY (unused on POSIX)
-  std::string m_strFolder;               // POSIX: the key's folder, empty when closed
-  std::vector<std::string> m_Subkeys;    // POSIX: subkey names, read at Open
+  MachineKeyState m_key;
 };
 
 // POSIX only: the folder that stands in for HKEY_LOCAL_MACHINE (null or

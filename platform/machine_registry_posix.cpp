@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -47,51 +49,50 @@ bool CMachineRegistryKey::Open(const char* pszPath) {
   Close();
   std::string folder;
   if (!KeyFolder(pszPath, &folder)) return false;
-  DIR* pDir = ::opendir(folder.c_str());
-  if (pDir == nullptr) return false;
+  DirHandle hDir(::opendir(folder.c_str()));
+  if (!hDir.IsValid()) return false;
   std::vector<std::string> subkeys;
-  while (dirent* pEntry = ::readdir(pDir)) {
+  while (dirent* pEntry = ::readdir(hDir.Get())) {
     if (std::strcmp(pEntry->d_name, ".") == 0 || std::strcmp(pEntry->d_name, "..") == 0) continue;
     struct stat st;
     std::string path = folder + "/" + pEntry->d_name;
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) subkeys.push_back(pEntry->d_name);
   }
-  ::closedir(pDir);
+  hDir.Reset();
   std::sort(subkeys.begin(), subkeys.end());
-  m_strFolder = folder;
-  m_Subkeys = std::move(subkeys);
+  m_key.strFolder = folder;
+  m_key.subkeys = std::move(subkeys);
   return true;
 }
 
 void CMachineRegistryKey::Close() {
-  m_strFolder.clear();
-  m_Subkeys.clear();
+  m_key.strFolder.clear();
+  m_key.subkeys.clear();
 }
 
 bool CMachineRegistryKey::EnumSubkey(uint32_t nIndex, char* pszName, uint32_t cchName) {
-  if (m_strFolder.empty() || nIndex >= m_Subkeys.size()) return false;
-  const std::string& name = m_Subkeys[nIndex];
+  if (m_key.strFolder.empty() || nIndex >= m_key.subkeys.size()) return false;
+  const std::string& name = m_key.subkeys[nIndex];
   if (name.size() + 1 > cchName) return false;
   std::memcpy(pszName, name.c_str(), name.size() + 1);
   return true;
 }
 
 bool CMachineRegistryKey::QueryValue(const char* pszValue, uint8_t* pbData, uint32_t* pcbData) {
-  if (m_strFolder.empty() || pszValue == nullptr || std::strchr(pszValue, '/') != nullptr)
+  if (m_key.strFolder.empty() || pszValue == nullptr || std::strchr(pszValue, '/') != nullptr)
     return false;
-  std::string path = m_strFolder + "/" + pszValue;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
+  std::string path = m_key.strFolder + "/" + pszValue;
+  FileHandle hFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!hFile.IsValid()) return false;
   struct stat st;
-  bool bOk = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+  bool bOk = ::fstat(hFile.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
              static_cast<uint64_t>(st.st_size) <= *pcbData;
   uint32_t cbRead = 0;
   while (bOk && cbRead < static_cast<uint64_t>(st.st_size)) {
-    ssize_t n = ::read(fd, pbData + cbRead, *pcbData - cbRead);
+    ssize_t n = ::read(hFile.Get(), pbData + cbRead, *pcbData - cbRead);
     if (n <= 0) break;  // the file shrank: what was read is the value
     cbRead += static_cast<uint32_t>(n);
   }
-  ::close(fd);
   if (!bOk) return false;
   *pcbData = cbRead;
   return true;

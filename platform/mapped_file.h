@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/os_handles.h"
 #include "platform/text16.h"
 
 enum MapShare {
@@ -49,6 +50,5 @@ class MappedFile {
  private:
   const uint8_t* m_pbView = nullptr;
   uint64_t m_cbFile = 0;
-  intptr_t m_hFile = -1;     // Win32 file handle or POSIX descriptor
-  [[maybe_unused]] intptr_t m_hMapping = 0;  // Win32 mapping handle (none on POSIX)
+  MappedFileHandles m_handles;  // the file (and on Win32 its mapping)
 };

@@ -15,7 +15,7 @@ MapResult MappedFile::Open(const Char16* pszPath, MapShare /*share*/, uint64_t c
   std::string path = String16ToUtf8(pszPath);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return MAPPED_OPEN_FAILED;
-  m_hFile = fd;
+  m_handles.hFile.Reset(fd);
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     Close();
@@ -43,8 +43,7 @@ MapResult MappedFile::Open(const Char16* pszPath, MapShare /*share*/, uint64_t c
 
 void MappedFile::Close() {
   if (m_pbView != nullptr) ::munmap(const_cast<uint8_t*>(m_pbView), static_cast<size_t>(m_cbFile));
-  if (m_hFile != -1) ::close(static_cast<int>(m_hFile));
+  m_handles.hFile.Reset();
   m_pbView = nullptr;
   m_cbFile = 0;
-  m_hFile = -1;
 }

@@ -7,10 +7,10 @@ MapResult MappedFile::Open(const Char16* pszPath, MapShare share, uint64_t cbMax
   Close();
   DWORD dwShare = share == MAPSHARE_READ ? FILE_SHARE_READ
                                           : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE hFile = CreateFileW(AsWide(pszPath), GENERIC_READ, dwShare, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (hFile == INVALID_HANDLE_VALUE) return MAPPED_OPEN_FAILED;
-  m_hFile = reinterpret_cast<intptr_t>(hFile);
+  m_handles.hFile.Reset(CreateFileW(AsWide(pszPath), GENERIC_READ, dwShare, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!m_handles.hFile.IsValid()) return MAPPED_OPEN_FAILED;
+  HANDLE hFile = m_handles.hFile.Get();
 
   DWORD dwHigh = 0;
   DWORD dwLow = GetFileSize(hFile, &dwHigh);
@@ -23,15 +23,14 @@ MapResult MappedFile::Open(const Char16* pszPath, MapShare share, uint64_t cbMax
     Close();
     return result;
   }
-  HANDLE hMapping = CreateFileMappingW(hFile, nullptr, PAGE_READONLY | SEC_COMMIT,
-                                       static_cast<DWORD>(cbFile >> 32),
-                                       static_cast<DWORD>(cbFile), nullptr);
-  if (hMapping == nullptr) {
+  m_handles.hMapping.Reset(CreateFileMappingW(hFile, nullptr, PAGE_READONLY | SEC_COMMIT,
+                                              static_cast<DWORD>(cbFile >> 32),
+                                              static_cast<DWORD>(cbFile), nullptr));
+  if (!m_handles.hMapping.IsValid()) {
     Close();
     return MAPPED_FAILED;
   }
-  m_hMapping = reinterpret_cast<intptr_t>(hMapping);
-  void* pView = MapViewOfFile(hMapping, FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(cbFile));
+  void* pView = MapViewOfFile(m_handles.hMapping.Get(), FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(cbFile));
   if (pView == nullptr) {
     Close();
     return MAPPED_VIEW_FAILED;
@@ -43,10 +42,8 @@ MapResult MappedFile::Open(const Char16* pszPath, MapShare share, uint64_t cbMax
 
 void MappedFile::Close() {
   if (m_pbView != nullptr) UnmapViewOfFile(m_pbView);
-  if (m_hMapping != 0) CloseHandle(reinterpret_cast<HANDLE>(m_hMapping));
-  if (m_hFile != -1) CloseHandle(reinterpret_cast<HANDLE>(m_hFile));
+  m_handles.hMapping.Reset();
+  m_handles.hFile.Reset();
   m_pbView = nullptr;
   m_cbFile = 0;
-  m_hMapping = 0;
-  m_hFile = -1;
 }

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/os_handles.h"
+
 namespace {
 
 bool Fail(int nError, String16* pstrReason) {
@@ -25,14 +27,10 @@ bool CanOpenPath(const Char16* pszPath, String16* pstrReason) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return Fail(errno, pstrReason);
   if (S_ISDIR(st.st_mode)) {
-    DIR* pDir = ::opendir(path.c_str());
-    if (pDir == nullptr) return Fail(errno, pstrReason);
-    ::closedir(pDir);
-    return true;
+    DirHandle hDir(::opendir(path.c_str()));
+    return hDir.IsValid() || Fail(errno, pstrReason);
   }
   // Non-blocking, so that a pipe without a writer does not hold us here.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Fail(errno, pstrReason);
-  ::close(fd);
-  return true;
+  FileHandle hFile(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  return hFile.IsValid() || Fail(errno, pstrReason);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/os_handles.h"
 #include "platform/win32_api.h"
 
 namespace {
@@ -40,20 +41,17 @@ bool CanOpenPath(const Char16* pszPath, String16* pstrReason) {
     if (strPath.back() != u'\\' && strPath.back() != u'/') strPath += u'\\';
     strPath += u'*';
     WIN32_FIND_DATAW data;
-    HANDLE hFind = ::FindFirstFileW(AsWide(strPath.c_str()), &data);
-    if (hFind == INVALID_HANDLE_VALUE) {
+    FindHandle hFind(::FindFirstFileW(AsWide(strPath.c_str()), &data));
+    if (!hFind.IsValid()) {
       DWORD dwError = ::GetLastError();
       // An empty drive root lists nothing, which is no failure.
       return dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_NO_MORE_FILES ? true
                                                                                 : Fail(dwError, pstrReason);
     }
-    ::FindClose(hFind);
     return true;
   }
-  HANDLE hFile = ::CreateFileW(AsWide(strPath.c_str()), GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (hFile == INVALID_HANDLE_VALUE) return Fail(::GetLastError(), pstrReason);
-  ::CloseHandle(hFile);
-  return true;
+  FileHandle hFile(::CreateFileW(AsWide(strPath.c_str()), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return hFile.IsValid() || Fail(::GetLastError(), pstrReason);
 }

@@ -2,42 +2,13 @@
 // snapshot of the processes, their image paths and their termination.
 #include "platform/process_source.h"
 
+#include "platform/os_handles.h"
 #include "platform/win32_api.h"
 
 #include <psapi.h>
 #include <tlhelp32.h>
 
 namespace {
-
-// Handles that are invalid at INVALID_HANDLE_VALUE (snapshots) or at null
-// (tokens, processes) are closed by these two owners.
-class SnapshotHandle {
- public:
-  explicit SnapshotHandle(HANDLE h) : m_h(h) {}
-  ~SnapshotHandle() {
-    if (m_h != INVALID_HANDLE_VALUE) CloseHandle(m_h);
-  }
-  SnapshotHandle(const SnapshotHandle&) = delete;
-  SnapshotHandle& operator=(const SnapshotHandle&) = delete;
-  HANDLE Get() const { return m_h; }
-
- private:
-  HANDLE m_h;
-};
-
-class KernelHandle {
- public:
-  explicit KernelHandle(HANDLE h) : m_h(h) {}
-  ~KernelHandle() {
-    if (m_h != nullptr) CloseHandle(m_h);
-  }
-  KernelHandle(const KernelHandle&) = delete;
-  KernelHandle& operator=(const KernelHandle&) = delete;
-  HANDLE Get() const { return m_h; }
-
- private:
-  HANDLE m_h;
-};
 
 constexpr DWORD IMAGE_PATH_CHARS = 520;
 
@@ -48,7 +19,7 @@ class SystemProcesses : public ProcessSource {
   bool TakeSnapshot(std::vector<uint32_t>& ids) override {
     ids.clear();
     SnapshotHandle hSnapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (hSnapshot.Get() == INVALID_HANDLE_VALUE) return false;
+    if (!hSnapshot.IsValid()) return false;
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof entry;
     for (BOOL bMore = Process32FirstW(hSnapshot.Get(), &entry); bMore;
@@ -60,7 +31,7 @@ class SystemProcesses : public ProcessSource {
 
   bool ReadImagePath(uint32_t dwProcessId, String16& strPath) override {
     KernelHandle hProcess(OpenProcess(PROCESS_ALL_ACCESS, FALSE, dwProcessId));
-    if (hProcess.Get() == nullptr) return false;
+    if (!hProcess.IsValid()) return false;
     wchar_t szPath[IMAGE_PATH_CHARS] = {};
     DWORD n = GetModuleFileNameExW(hProcess.Get(), nullptr, szPath, IMAGE_PATH_CHARS);
     if (n == 0) return false;
@@ -70,7 +41,7 @@ class SystemProcesses : public ProcessSource {
 
   BOOL KillProcess(uint32_t dwProcessId) override {
     KernelHandle hProcess(OpenProcess(PROCESS_ALL_ACCESS, FALSE, dwProcessId));
-    if (hProcess.Get() == nullptr) return FALSE;
+    if (!hProcess.IsValid()) return FALSE;
     return TerminateProcess(hProcess.Get(), 1) ? TRUE : FALSE;
   }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <barrier>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -18,13 +17,16 @@ inline void ExpectFaultsCaughtOnThreads(const uint8_t* pb, size_t cb, size_t cbP
                                         uint8_t bReadable) {
   constexpr int kThreads = 2;
   constexpr int kRounds = 2000;
-  std::barrier start(kThreads);
+  // A plain spinning gate: mingw's std::barrier waits through libstdc++'s
+  // portable atomic wait, which is not what this test is about.
+  std::atomic<int> nArrived{0};
   std::atomic<int> nCaught{0}, nRead{0}, nWrong{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       const volatile uint8_t* p = pb;
-      start.arrive_and_wait();
+      nArrived += 1;
+      while (nArrived.load() < kThreads) std::this_thread::yield();
       for (int i = 0; i < kRounds; ++i) {
         bool bPastFault = false;
         // Each thread faults on its own page, the other thread's guard open

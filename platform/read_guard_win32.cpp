@@ -91,6 +91,9 @@ bool GuardedRead(const void* pb, size_t cb, void (*pfnRead)(void*), void* pConte
   bool bOutermost = t_pInnermost == nullptr;
   // Without a handler a fault would end the process: give the read up.
   if (bOutermost && !EnterGuardedThread()) return false;
+  // A thread's first use of a thread_local may allocate (mingw emulates
+  // them): make it here, so the handler never does.
+  t_pLanding = nullptr;
 
   GuardFrame frame;
   frame.lo = reinterpret_cast<uintptr_t>(pb);

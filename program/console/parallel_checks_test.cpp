@@ -13,7 +13,7 @@
 #include <set>
 #include <thread>
 
-#include "platform/dir_search.h"
+#include "platform/dir_listing.h"
 #include "program/detect/check_file.h"
 #include "program/scan/recording_host.h"
 #include "program/scan/scan_test_tree.h"
@@ -66,11 +66,11 @@ WalkRecord Walk(const String16& strPath, int nJobs) {
 // The files of one folder in the order the walk meets them.
 std::vector<String16> WalkOrder(const String16& strFolder) {
   std::vector<String16> names;
-  DirSearch search;
-  if (!search.Start(strFolder + u"*.*")) return names;
-  do {
-    if (!search.IsDirectory()) names.push_back(search.Name());
-  } while (search.Next());
+  CDirListing listing;
+  if (!listing.Open((strFolder + u"*.*").c_str())) return names;
+  while (listing.Next()) {
+    if (!listing.IsDirectory()) names.push_back(listing.Name());
+  }
   return names;
 }
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/dir_search.h"
+#include "platform/dir_listing.h"
 #include "program/scan/scan_session.h"
 
 namespace {
@@ -97,23 +97,23 @@ void WalkPath(CScanSession& session, const String16& strPath, CWalkFileStep& ste
                             ? FolderPattern(strPath)
                             : strPath;
   if (strPattern.size() >= SEARCH_PATTERN_MAX) return;  // also what ends every descent
-  DirSearch search;
-  if (!search.Start(strPattern)) return;
+  CDirListing listing;
+  if (!listing.Open(strPattern.c_str())) return;
 
-  do {
+  while (listing.Next()) {
     if (!session.AtBoundary()) return;
-    String16 strFull = search.FullPath();
+    String16 strFull = listing.FullPath();
     if (!session.ShowItem(strFull)) return;
 
-    if (search.IsDirectory()) {
-      if (search.IsDots()) continue;
+    if (listing.IsDirectory()) {
+      if (listing.IsDots()) continue;
       session.RefreshCounters();
       WalkPath(session, strFull, step);
       continue;
     }
     if (IsSkippedFile(strFull)) continue;
-    if (!step.TestFile(session, search.Name(), strFull)) return;
-  } while (search.Next());
+    if (!step.TestFile(session, listing.Name(), strFull)) return;
+  }
 }
 
 }  // namespace

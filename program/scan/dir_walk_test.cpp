@@ -7,7 +7,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/code_page_text.h"
+#include "platform/ansi_text.h"
 #include "platform/clock.h"
 #include "program/detect/check_file.h"
 #include "program/scan/recording_host.h"
@@ -77,7 +77,7 @@ std::vector<std::string> ReadLogLines(const std::filesystem::path& folder) {
 
 // The detection line's text as the log holds it (the ANSI code page).
 std::string LogText(const std::string& strPathUtf8) {
-  return String16ToCodePage(FormatDetectionText(Utf8ToString16(strPathUtf8)));
+  return String16ToAnsi(FormatDetectionText(Utf8ToString16(strPathUtf8)));
 }
 
 // A scan over one temporary tree, recording the dialog calls and the log.

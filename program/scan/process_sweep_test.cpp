@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "platform/code_page_text.h"
+#include "platform/ansi_text.h"
 #include "program/scan/recording_host.h"
 #include "program/scan/scan_session.h"
 #include "program/scan/scan_test_tree.h"
@@ -116,8 +116,8 @@ TEST_F(SweepFixture, LogClaimsAnEndedProcessOnlyWhenItWasEnded) {
   std::ifstream in(tree.Root() / "AntiVirusLog_2017_05_14_00_30_05.txt", std::ios::binary);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line.substr(20));
-  EXPECT_EQ(lines, (std::vector<std::string>{String16ToCodePage(u"结束病毒进程:a.exe\r"),
-                                             String16ToCodePage(u"发现病毒文件：C:\\worm\\stuck.exe\r")}));
+  EXPECT_EQ(lines, (std::vector<std::string>{String16ToAnsi(u"结束病毒进程:a.exe\r"),
+                                             String16ToAnsi(u"发现病毒文件：C:\\worm\\stuck.exe\r")}));
   std::setlocale(LC_CTYPE, "C");
 }
 

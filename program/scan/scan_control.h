@@ -29,9 +29,6 @@
 #include <mutex>
 
 #include "platform/bool32.h"
-#include "platform/text16.h"
-
-class CScanHost;
 
 class CScanControl {
  public:
@@ -80,19 +77,6 @@ class CScanControl {
     return true;
   }
 
-  // The entry line and counters refresh that a scan publishes instead of
-  // waiting for the dialog to show them (scan_session.h). One slot: a
-  // later entry replaces one not shown yet. Publish answers
-  // PUBLISH_STOPPED when nTicket is not current, PUBLISH_POST when the
-  // dialog's thread is to be asked to show the slot (nobody asked it yet),
-  // PUBLISH_KEPT otherwise.
-  enum PublishAnswer { PUBLISH_STOPPED, PUBLISH_POST, PUBLISH_KEPT };
-  PublishAnswer Publish(uint32_t nTicket, CScanHost& host, const String16& strItem, bool bCounters);
-  // On the dialog's thread: shows what the slot holds (the counters, then
-  // the line) and empties it. The Locked form runs inside Apply.
-  void ShowPublished();
-  void ShowPublishedLocked();
-
  private:
   void RetireLocked();
 
@@ -100,11 +84,5 @@ class CScanControl {
   std::condition_variable m_cvWake;
   uint32_t m_nTicket = 0;      // the running scan's ticket, 0 when none
   uint32_t m_nLastTicket = 0;  // last ticket handed out (never 0 again)
-  // The published slot; emptied whenever a ticket is retired or handed out.
-  CScanHost* m_pShowHost = nullptr;
-  String16 m_strShowItem;
-  bool m_bShowItem = false;
-  bool m_bShowCounters = false;
-  bool m_bShowAsked = false;  // the dialog's thread has been asked to show it
   std::atomic<BOOL>& m_bPaused;
 };

@@ -3,14 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <string>
 #include <thread>
-#include <utility>
-#include <vector>
-
-#include "program/scan/recording_host.h"
-#include "program/scan/scan_session.h"
-#include "program/scan/scan_thread.h"
 
 TEST(ScanControl, StopRetiresTheTicketAndNewScansGetFreshOnes) {
   std::atomic<BOOL> bPaused{FALSE};
@@ -80,76 +73,4 @@ TEST(ScanControl, ThePauseFlagFollowsEveryRequest) {
   EXPECT_EQ(bPaused.load(), TRUE);
   EXPECT_NE(control.BeginScan(), nTicket);
   EXPECT_EQ(bPaused.load(), FALSE);
-}
-
-namespace {
-
-// A host whose posted work waits until the test runs it, as a dialog's
-// queue holds a posted message until the dialog's thread gets to it.
-class CPostQueueHost : public CRecordingHost {
- public:
-  using CRecordingHost::CRecordingHost;
-  void PostToDialogThread(void (*pfnWork)(void*), void* pContext) override {
-    m_posted.emplace_back(pfnWork, pContext);
-  }
-  size_t PostedCount() const { return m_posted.size(); }
-  void RunPosted() {
-    auto posted = std::move(m_posted);
-    m_posted.clear();
-    for (auto& work : posted) work.first(work.second);
-  }
-  // The calls recorded since the last look.
-  std::vector<std::string> NewCalls() {
-    auto calls = Calls();
-    std::vector<std::string> fresh(calls.begin() + static_cast<std::ptrdiff_t>(m_nSeen), calls.end());
-    m_nSeen = calls.size();
-    return fresh;
-  }
-
- private:
-  std::vector<std::pair<void (*)(void*), void*>> m_posted;
-  size_t m_nSeen = 0;
-};
-
-int CleanCheck(const Char16*) { return 0; }
-
-}  // namespace
-
-// Entries reach the dialog without the scan waiting for it: the latest one
-// (with the counters refresh owed before it) is shown when the dialog's
-// thread gets to it, a call that waits shows it first, and nothing
-// published by a stopped scan is shown.
-TEST(ScanSession, EntriesArePublishedWithoutWaitingAndAStopDropsThem) {
-  ScanState state;
-  CPostQueueHost host(state);
-  CScanSession session(state, host, state.control.BeginScan(), CleanCheck);
-  const std::string strCounters = "counters 扫描0个文件.发现0个病毒.删除0个病毒";
-
-  ASSERT_TRUE(session.ShowItem(u"a"));
-  session.RefreshCounters();
-  ASSERT_TRUE(session.ShowItem(u"b"));  // replaces a: the dialog is asked once
-  EXPECT_EQ(host.PostedCount(), 1u);
-  EXPECT_TRUE(host.NewCalls().empty());
-  host.RunPosted();
-  EXPECT_EQ(host.NewCalls(), (std::vector<std::string>{strCounters, "item b"}));
-
-  ASSERT_TRUE(session.ShowItem(u"c"));
-  ASSERT_TRUE(session.ApplyOnDialog([&] { host.AddDetectionRow(u"c", u"/c"); }));
-  EXPECT_EQ(host.NewCalls(), (std::vector<std::string>{"item c", "row c | /c"}));
-  host.RunPosted();  // the slot was shown already
-  EXPECT_TRUE(host.NewCalls().empty());
-
-  ASSERT_TRUE(session.ShowItem(u"d"));
-  StopScanThread(state);
-  host.RunPosted();
-  EXPECT_TRUE(host.NewCalls().empty());
-  EXPECT_FALSE(session.ShowItem(u"e"));
-  EXPECT_EQ(host.PostedCount(), 0u);
-
-  // A new scan asks afresh, even when a request of the old one was lost.
-  CScanSession next(state, host, state.control.BeginScan(), CleanCheck);
-  ASSERT_TRUE(next.ShowItem(u"f"));
-  EXPECT_EQ(host.PostedCount(), 1u);
-  host.RunPosted();
-  EXPECT_EQ(host.NewCalls(), (std::vector<std::string>{"item f"}));
 }

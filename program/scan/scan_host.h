@@ -61,14 +61,6 @@ class CScanHost {
   // a plain call. When the dialog is gone the work may be dropped.
   virtual void CallOnDialogThread(void (*pfnWork)(void* pContext), void* pContext) = 0;
 
-  // Has pfnWork(pContext) run on the dialog's thread soon, without waiting
-  // for it; pContext must outlive it. The scan asks this only to show what
-  // it published (scan_control.h), which needs no answer. Hosts without a
-  // second thread, and this default, run it as CallOnDialogThread does.
-  virtual void PostToDialogThread(void (*pfnWork)(void* pContext), void* pContext) {
-    CallOnDialogThread(pfnWork, pContext);
-  }
-
  protected:
   CScanHost() = default;
   ~CScanHost() = default;

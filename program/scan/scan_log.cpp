@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/code_page_text.h"
+#include "platform/ansi_text.h"
 #include "platform/module_path.h"
 #include "program/scan/scan_state.h"
 
@@ -49,7 +49,7 @@ void CScanLog::WriteLine(const Char16* pszText) {
 
 void CScanLog::WriteLine(const Char16* pszText, const DateTime& local) {
   if (pszText == nullptr) return;
-  std::string strBytes = String16ToCodePage(FormatLogLine(local, pszText));
+  std::string strBytes = String16ToAnsi(FormatLogLine(local, pszText));
   std::lock_guard<std::mutex> lock(m_mutex);
   if (!m_file.IsOpen()) return;
   m_file.Write(strBytes.data(), strBytes.size());  // a failed write is not retried

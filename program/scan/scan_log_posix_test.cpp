@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/code_page_text.h"
+#include "platform/ansi_text.h"
 #include "platform/clock.h"
 #include "program/scan/scan_log.h"
 #include "program/scan/scan_test_tree.h"
@@ -62,14 +62,14 @@ TEST(ScanLogPosix, FileNameIsUtcAndLineStampIsLocal) {
 
 TEST(ScanLogPosix, TextGoesOutInTheLocaleCharacterSet) {
   std::setlocale(LC_CTYPE, "C");
-  EXPECT_EQ(String16ToCodePage(u"发现病毒文件：/a"), std::string(7, '?') + "/a");  // ASCII lacks them
+  EXPECT_EQ(String16ToAnsi(u"发现病毒文件：/a"), std::string(7, '?') + "/a");  // ASCII lacks them
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-  EXPECT_EQ(String16ToCodePage(u"发现/a"), "\xE5\x8F\x91\xE7\x8E\xB0/a");
+  EXPECT_EQ(String16ToAnsi(u"发现/a"), "\xE5\x8F\x91\xE7\x8E\xB0/a");
   // A file name byte that is not UTF-8 comes back as that byte.
-  EXPECT_EQ(String16ToCodePage(Utf8ToString16("/x\xFF.exe")), "/x\xFF.exe");
+  EXPECT_EQ(String16ToAnsi(Utf8ToString16("/x\xFF.exe")), "/x\xFF.exe");
   if (std::setlocale(LC_CTYPE, "zh_CN.GB18030") != nullptr ||
       std::setlocale(LC_CTYPE, "zh_CN.GBK") != nullptr) {
-    EXPECT_EQ(String16ToCodePage(u"发现"), "\xB7\xA2\xCF\xD6");
+    EXPECT_EQ(String16ToAnsi(u"发现"), "\xB7\xA2\xCF\xD6");
   }
   std::setlocale(LC_CTYPE, "C");
 }

@@ -20,18 +20,7 @@ bool CScanSession::AtBoundary() {
 }
 
 bool CScanSession::ShowItem(const String16& strItem) {
-  switch (m_state.control.Publish(m_nTicket, m_host, strItem, m_bCountersOwed)) {
-    case CScanControl::PUBLISH_STOPPED:
-      return false;
-    case CScanControl::PUBLISH_POST:
-      m_host.PostToDialogThread([](void* pControl) { static_cast<CScanControl*>(pControl)->ShowPublished(); },
-                                &m_state.control);
-      break;
-    case CScanControl::PUBLISH_KEPT:
-      break;
-  }
-  m_bCountersOwed = false;
-  return true;
+  return ApplyOnDialog([&] { m_host.SetCurrentItemText(strItem.c_str()); });
 }
 
 int CScanSession::CheckAndCount(const Char16* pszPath) {

@@ -3,26 +3,15 @@
 // sweep make every change through here, so a stop cuts them off whole
 // (scan_control.h).
 //
-// One hand-off per entry, and no wait for it. A call into the dialog's
-// thread costs a thread switch there and back (under Wine a server round
-// trip, about what a whole file check costs), so the sweep and the walk
-// hand an entry's line, with the counters refresh owed by the entry before
-// it, to the dialog in one piece (ShowItem), and do not wait for it to be
-// shown: it is published in a slot of the scan control, under the scan's
-// lock, and the dialog's thread is asked to show it (at most one request
-// outstanding; a later entry replaces one not shown yet). Every other call
-// into the dialog (a detection's log line and row, the path choice, the
-// end of the scan, the counters at a held boundary) still waits for the
-// dialog and first shows what is published, so the dialog sees the scan's
-// calls in the order it made them. A stop empties the slot under the same
-// lock, so nothing of a stopped scan reaches the dialog; the dialog's
-// thread never waits for the scan thread, only for its lock, which the
-// scan thread holds for a few assignments.
-//
-// The counters refresh after a file is owed until the next hand-off of any
-// kind, which carries it first; a held boundary and the end of a walk or
-// sweep pay it at once, so the counters line shows what the scan has done
-// whenever the scan stands (paused, ended).
+// One call into the dialog per entry. Each call into the dialog's thread
+// costs a thread switch there and back, so the sweep and the walk show an
+// entry and the counters refresh owed by the entry before in the same call
+// (ShowItem): the counters line reads the same at every moment the scan
+// can be seen to stand (while it checks a file, holds paused, or ends), as
+// if each refresh had been a call of its own right after its file. The
+// refresh is owed only until the next call into the dialog of any kind,
+// which pays it first, so calls still reach the dialog in the order the
+// scan made them.
 #pragma once
 
 #include <cstdint>
@@ -68,9 +57,8 @@ class CScanSession {
     return OnDialog(fn, true);
   }
 
-  // The current-item line is to show strItem (SetCurrentItemText), after
-  // the counters refresh owed, if any: published for the dialog's thread,
-  // without waiting. False once the scan is stopped.
+  // The current-item line shows strItem (SetCurrentItemText), after the
+  // counters refresh owed, if any: one call into the dialog.
   bool ShowItem(const String16& strItem);
   // The counters line is to show the counters now (UpdateCounters): owed
   // until the next call into the dialog or a held boundary.
@@ -107,7 +95,6 @@ class CScanSession {
         [](void* pContext) {
           auto* pWork = static_cast<Work*>(pContext);
           auto all = [pWork] {
-            pWork->pControl->ShowPublishedLocked();
             if (pWork->bCounters) pWork->pHost->UpdateCounters();
             (*pWork->pFn)();
           };

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dir_search.h"
+#include "platform/dir_listing.h"
 #include "platform/text16.h"
 #include "program/console/sample_image.h"
 

@@ -23,7 +23,6 @@ BEGIN_MESSAGE_MAP(CQuellixDlg, CDialog)
   ON_BN_CLICKED(IDC_BTN_DELETE, OnBnClickedDelete)
   ON_BN_CLICKED(IDC_BTN_SELECTALL, OnBnClickedSelectAll)
   ON_MESSAGE(WM_SCAN_CALL, OnScanCall)
-  ON_MESSAGE(WM_SCAN_POST, OnScanPost)
 END_MESSAGE_MAP()
 
 CQuellixDlg::CQuellixDlg(CWnd* pParent) : CDialog(IDD, pParent), m_szDrives{} {

@@ -16,8 +16,6 @@
 
 // Sent by CallOnDialogThread: lParam is the work to run.
 constexpr UINT WM_SCAN_CALL = WM_APP + 1;
-// Posted by PostToDialogThread: wParam the work, lParam its context.
-constexpr UINT WM_SCAN_POST = WM_APP + 2;
 
 class CQuellixDlg : public CDialog, public CScanHost {
  public:
@@ -34,7 +32,6 @@ class CQuellixDlg : public CDialog, public CScanHost {
   void RestoreScanButtons() override;
   void ShowSummaryBox(const Char16* pszText, const Char16* pszCaption) override;
   void CallOnDialogThread(void (*pfnWork)(void* pContext), void* pContext) override;
-  void PostToDialogThread(void (*pfnWork)(void* pContext), void* pContext) override;
 
   HICON m_hIcon;
   CListCtrl m_listResult;
@@ -70,7 +67,6 @@ class CQuellixDlg : public CDialog, public CScanHost {
   void ShowRemovalProgress();
 
   LRESULT OnScanCall(WPARAM wParam, LPARAM lParam);
-  LRESULT OnScanPost(WPARAM wParam, LPARAM lParam);
 
  private:
   DWORD m_dwDialogThreadId = 0;

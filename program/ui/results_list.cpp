@@ -64,19 +64,6 @@ void CQuellixDlg::CallOnDialogThread(void (*pfnWork)(void* pContext), void* pCon
   if (hWnd != nullptr) ::SendMessageW(hWnd, WM_SCAN_CALL, 0, reinterpret_cast<LPARAM>(&work));
 }
 
-void CQuellixDlg::PostToDialogThread(void (*pfnWork)(void* pContext), void* pContext) {
-  // A dialog that is gone runs nothing.
-  HWND hWnd = m_hWnd;
-  if (hWnd != nullptr) {
-    ::PostMessageW(hWnd, WM_SCAN_POST, reinterpret_cast<WPARAM>(pfnWork), reinterpret_cast<LPARAM>(pContext));
-  }
-}
-
-LRESULT CQuellixDlg::OnScanPost(WPARAM wParam, LPARAM lParam) {
-  reinterpret_cast<void (*)(void*)>(wParam)(reinterpret_cast<void*>(lParam));
-  return 0;
-}
-
 LRESULT CQuellixDlg::OnScanCall(WPARAM, LPARAM lParam) {
   const auto* pWork = reinterpret_cast<const DialogWork*>(lParam);
   pWork->pfnWork(pWork->pContext);
