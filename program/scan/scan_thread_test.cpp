@@ -43,7 +43,12 @@ class CQueuedHost : public CRecordingHost {
   bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 10s) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-      RunPending();
+      // One call at a time: the scan thread queues its next call as soon as
+      // one returns, so draining the queue could run a whole scan past the
+      // moment pred() became true.
+      while (RunOne()) {
+        if (pred()) return true;
+      }
       if (pred()) return true;
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::unique_lock<std::mutex> lock(m_mutex);
@@ -67,20 +72,20 @@ class CQueuedHost : public CRecordingHost {
     bool* pbDone;
   };
 
-  void RunPending() {
-    for (;;) {
-      Work work;
-      {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_queue.empty()) return;
-        work = m_queue.front();
-        m_queue.pop_front();
-      }
-      work.pfnWork(work.pContext);
+  // Runs the oldest queued call; false when none waits.
+  bool RunOne() {
+    Work work;
+    {
       std::lock_guard<std::mutex> lock(m_mutex);
-      *work.pbDone = true;
-      m_cv.notify_all();
+      if (m_queue.empty()) return false;
+      work = m_queue.front();
+      m_queue.pop_front();
     }
+    work.pfnWork(work.pContext);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    *work.pbDone = true;
+    m_cv.notify_all();
+    return true;
   }
 
   std::thread::id m_owner;
