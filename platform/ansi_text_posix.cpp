@@ -43,8 +43,6 @@ class Converter {
 };
 
 bool IsUtf8Locale(const char* pszCodeset) { return std::strcmp(pszCodeset, "UTF-8") == 0; }
-bool IsHigh(Char16 c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(Char16 c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // One UTF-8 sequence (a whole character) in the locale's set; false when the
 // set lacks it.
@@ -91,10 +89,10 @@ std::string String16ToAnsi(std::u16string_view text) {
   Converter conv(pszCodeset, "UTF-8");
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    size_t n = IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1]) ? 2 : 1;
+    size_t n = IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]) ? 2 : 1;
     std::u16string_view ch = text.substr(i, n);
     i += n - 1;
-    bool bLone = n == 1 && (IsHigh(ch[0]) || IsLow(ch[0]));
+    bool bLone = n == 1 && (IsHighSurrogate(ch[0]) || IsLowSurrogate(ch[0]));
     if (ch[0] < 0x80) {
       out += static_cast<char>(ch[0]);
     } else if (bLone || !conv.Valid() || !AppendCharacter(conv, out, String16ToUtf8(ch))) {

@@ -22,11 +22,6 @@
 #include "platform/os_handles.h"
 #include "platform/text16.h"
 
-#ifdef _WIN32
-constexpr Char16 PATH_SEPARATOR = u'\\';
-#else
-constexpr Char16 PATH_SEPARATOR = u'/';
-#endif
 
 // The Windows search takes patterns shorter than this (MAX_PATH); a caller
 // that must behave the same everywhere refuses longer ones itself.

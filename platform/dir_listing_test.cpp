@@ -26,7 +26,7 @@ class DirListingTest : public ::testing::Test {
   }
   String16 Pattern() const {
     String16 str = m_dir.u16string();
-    str += PathSeparator16();
+    str += PATH_SEPARATOR;
     str += u"*.*";
     return str;
   }
@@ -53,7 +53,7 @@ TEST_F(DirListingTest, DeliversEveryEntryWithItsKind) {
 
 TEST_F(DirListingTest, MissingFolderCannotBeListed) {
   String16 pattern = (m_dir / "absent").u16string();
-  pattern += PathSeparator16();
+  pattern += PATH_SEPARATOR;
   pattern += u"*.*";
   CDirListing listing;
   EXPECT_FALSE(listing.Open(pattern.c_str()));

@@ -15,7 +15,3 @@
 // the length without the terminator when it fits; the size needed, terminator
 // included, when it does not (the buffer is then unspecified); 0 on failure.
 uint32_t GetSystemDirectory16(Char16* pszBuffer, uint32_t cchBuffer);
-
-// The character that separates the parts of a path ('\\' on Windows, '/' on
-// POSIX).
-Char16 PathSeparator16();

@@ -17,5 +17,3 @@ uint32_t GetSystemDirectory16(Char16* pszBuffer, uint32_t cchBuffer) {
   pszBuffer[cchDir] = 0;
   return cchDir;
 }
-
-Char16 PathSeparator16() { return u'/'; }

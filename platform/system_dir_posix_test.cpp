@@ -33,7 +33,6 @@ TEST_F(SystemDirTest, ComesFromTheEnvironment) {
   // Too small a buffer: the size needed, terminator included.
   EXPECT_EQ(GetSystemDirectory16(sz, 18), 19u);
   EXPECT_EQ(GetSystemDirectory16(sz, 19), 18u);
-  EXPECT_EQ(PathSeparator16(), u'/');
 }
 
 TEST_F(SystemDirTest, UnsetOrEmptyIsAFailure) {

@@ -6,5 +6,3 @@
 uint32_t GetSystemDirectory16(Char16* pszBuffer, uint32_t cchBuffer) {
   return GetSystemDirectoryW(AsWide(pszBuffer), cchBuffer);
 }
-
-Char16 PathSeparator16() { return u'\\'; }

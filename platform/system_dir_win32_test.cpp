@@ -15,7 +15,6 @@ TEST(SystemDirTest, IsTheSystemsOwn) {
   EXPECT_NE(GetFileAttributesW(AsWide(sz)), INVALID_FILE_ATTRIBUTES);
   Char16 szSmall[2];
   EXPECT_EQ(GetSystemDirectory16(szSmall, 2), cch + 1);
-  EXPECT_EQ(PathSeparator16(), u'\\');
 }
 
 }  // namespace

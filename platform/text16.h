@@ -19,5 +19,16 @@ String16 Utf8ToString16(std::string_view bytes);
 // unpaired surrogate becomes U+FFFD.
 std::string String16ToUtf8(std::u16string_view text);
 
+// The character that separates the parts of a path.
+#ifdef _WIN32
+constexpr Char16 PATH_SEPARATOR = u'\\';
+#else
+constexpr Char16 PATH_SEPARATOR = u'/';
+#endif
+
+// UTF-16 surrogate halves.
+constexpr bool IsHighSurrogate(Char16 c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(Char16 c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 // Length of a NUL-terminated UTF-16 string.
 size_t Length16(const Char16* psz);

@@ -30,8 +30,6 @@ void CopyNameOut(const char* pbWork, char* pszSigner) {
   std::memset(pszSigner + cb, 0, SIGN_NAME_CAPACITY - cb);
 }
 
-bool IsHighSurrogate(Char16 c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(Char16 c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 }  // namespace
 

@@ -36,7 +36,7 @@ bool AddRootFile(const Char16* pszPath, RootFilesSummary* pSummary) {
 
 bool AddRootFolder(const Char16* pszPath, RootFilesSummary* pSummary) {
   String16 strFolder(pszPath);
-  const Char16 chSeparator = PathSeparator16();
+  const Char16 chSeparator = PATH_SEPARATOR;
   if (strFolder.empty() || strFolder.back() != chSeparator) strFolder += chSeparator;
   CDirListing listing;
   if (!listing.Open((strFolder + u"*.*").c_str())) return false;

@@ -28,7 +28,7 @@ void Note(const String16& strMessage) {
 
 bool IsFolder(const String16& strPath) {
   String16 strPattern = strPath;
-  if (strPattern.empty() || strPattern.back() != PathSeparator16()) strPattern += PathSeparator16();
+  if (strPattern.empty() || strPattern.back() != PATH_SEPARATOR) strPattern += PATH_SEPARATOR;
   CDirListing listing;
   return listing.Open((strPattern + u"*.*").c_str());
 }
@@ -83,8 +83,8 @@ bool ParseVerifyOptions(const std::vector<String16>& args, VerifyOptions* pOptio
 
 String16 CatalogFolderOf(const String16& strCatroot) {
   String16 strFolder = strCatroot;
-  if (!strFolder.empty() && strFolder.back() == PathSeparator16()) strFolder.pop_back();
-  const String16 strSub = strFolder + PathSeparator16() + CATALOG_SUBFOLDER;
+  if (!strFolder.empty() && strFolder.back() == PATH_SEPARATOR) strFolder.pop_back();
+  const String16 strSub = strFolder + PATH_SEPARATOR + CATALOG_SUBFOLDER;
   return IsFolder(strSub) ? strSub : strFolder;
 }
 
@@ -155,7 +155,7 @@ int RunSignVerify(const std::vector<String16>& args) {
   if (!options.strCatroot.empty()) {
     if (!IsFolder(options.strCatroot)) return UsageError(u"not a folder: " + options.strCatroot);
     strCatalogFolder = CatalogFolderOf(options.strCatroot);
-    SetClassicCatalogPattern(strCatalogFolder + PathSeparator16() + u"*.*");
+    SetClassicCatalogPattern(strCatalogFolder + PATH_SEPARATOR + u"*.*");
   }
 
   int nExit = VERIFY_EXIT_VERIFIED;

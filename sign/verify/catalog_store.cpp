@@ -27,7 +27,7 @@ bool GetSystemCatalogPattern(Char16 szPattern[CATALOG_PATH_CHARS]) {
       cchSystem + cchFolder + 1 > CATALOG_PATH_CHARS) {
     return false;
   }
-  const Char16 chSeparator = PathSeparator16();
+  const Char16 chSeparator = PATH_SEPARATOR;
   for (uint32_t i = 0; i <= cchFolder; ++i) {
     const Char16 ch = CATALOG_FOLDER_PATTERN[i];
     szPattern[cchSystem + i] = ch == u'\\' ? chSeparator : ch;

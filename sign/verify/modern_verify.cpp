@@ -195,7 +195,7 @@ int SearchCatalogs(const uint8_t* pbView, uint32_t cbFile, const Char16* pszCatR
     if (GetSystemCatalogPattern(szPattern)) pattern = szPattern;
   } else {
     pattern = pszCatRoot;
-    pattern += PathSeparator16();
+    pattern += PATH_SEPARATOR;
     pattern += u"*.*";
   }
   String16 strCatalog;
