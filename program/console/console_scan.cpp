@@ -3,7 +3,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/clock.h"
 #include "platform/console_out.h"
@@ -47,11 +46,12 @@ int ParseJobs(const String16& str) {
   return n >= 1 && n <= SCAN_JOBS_MAX ? n : 0;
 }
 
-int DefaultJobs() {
-  unsigned n = std::thread::hardware_concurrency();
-  if (n < 1) return 1;
-  return n > SCAN_JOBS_MAX ? SCAN_JOBS_MAX : static_cast<int>(n);
-}
+// One check at a time unless asked: a check maps and unmaps each file, and
+// with several threads every unmap must reach the other processors too. On
+// an idle two-core machine two jobs took 2.3 times as long as one over
+// /usr/lib (system time four times as high), so more threads pay off only
+// where files are slow to read, which the user can tell and we cannot.
+int DefaultJobs() { return 1; }
 
 }  // namespace
 
@@ -80,9 +80,8 @@ String16 ConsoleUsageText(bool bCanSweep) {
       u"             restores it). A file that cannot be moved stays and is reported.\n"
       u"  --log      write the scan log beside this program, as the removal tool\n"
       u"             does (AntiVirusLog_<UTC date and time>.txt).\n"
-      u"  --jobs N   check files on N threads (default: one per processor, here " +
-      Utf8ToString16(std::to_string(DefaultJobs())) +
-      u");\n"
+      u"  --jobs N   check files on N threads (default 1; more help only where\n"
+      u"             files are slow to read, such as a network share);\n"
       u"             the output is the same, line for line, for every N.\n"
       u"  --help     show this text.\n"
       u"\n"
