@@ -1,5 +1,5 @@
-// POSIX implementation of recycle.h: GIO's g_file_trash, which follows the
-// freedesktop.org trash specification.
+// POSIX implementation of recycle.h: GIO's g_file_trash, which writes the
+// freedesktop.org trash layout (files/ and info/*.trashinfo).
 #include "platform/recycle.h"
 
 #include <gio/gio.h>

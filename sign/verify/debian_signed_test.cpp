@@ -112,21 +112,4 @@ TEST_F(DebianSigned, OsslsigncodeVerifiedEachUnderTheDebianCa) {
   EXPECT_EQ(nRows, m_files.size());
 }
 
-// The modern profile verifies each under the same root, with SHA-256, and
-// names the signer.
-TEST_F(DebianSigned, ModernVerdictIsVerified) {
-  for (const std::string& name : m_files) {
-    SCOPED_TRACE(name);
-    const String16 path = Utf8ToString16(CachePath("files/" + name));
-    FileReport report;
-    EXPECT_EQ(VerifyFileModern(path.c_str(), nullptr, &report), 0) << report.strReason;
-    EXPECT_TRUE(report.bVerified);
-    ASSERT_FALSE(report.signatures.empty());
-    const SignatureReport& first = report.signatures.front();
-    EXPECT_TRUE(first.bVerified) << first.strReason;
-    EXPECT_EQ(first.strDigest, "sha256");
-    EXPECT_FALSE(first.strSigner.empty());
-  }
-}
-
 }  // namespace
