@@ -1,6 +1,7 @@
 // The dialog's scan and removal under Wine, measured from outside the way
 // the tests drive it (program/ui/dialog_run.h). Run by bench/ui_scan_rate.sh:
-//   ui_bench scan TREE [hidden]   files/s through the dialog, and the CPU
+//   ui_bench scan TREE [hidden] [profile]
+//                                 files/s through the dialog, and the CPU
 //                                 of its two threads per file
 //   ui_bench controls             what each of the dialog's own actions
 //                                 costs on its thread, shown and hidden
@@ -16,11 +17,14 @@
 
 #include <shellapi.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -93,10 +97,113 @@ double LargestGap(std::vector<Clock::time_point> times, Clock::time_point from, 
   return largest;
 }
 
-int ScanRate(const fs::path& tree, bool bHidden) {
+// Where the dialog's thread spends its time during a scan: each message to
+// the dialog and to the controls the scan writes, timed around its handling
+// (inclusive: a scan call's time holds the text and row messages it sends).
+// Measured on the dialog's thread only; read after the scan.
+struct MessageProfile {
+  struct Cost {
+    long nCount = 0;
+    LONGLONG llTicks = 0;
+  };
+  std::map<std::pair<int, UINT>, Cost> costs;  // (control id, message)
+  Cost outermost;  // messages not inside another profiled one
+  int nDepth = 0;
+  LARGE_INTEGER frequency{};
+};
+MessageProfile g_profile;
+
+// A plain window-procedure subclass (the common controls' subclass list
+// costs server requests of its own under Wine, which would be counted).
+std::map<HWND, std::pair<WNDPROC, int>> g_profiled;  // window: its procedure, control id
+
+LRESULT CALLBACK ProfileProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto [pfnNext, nId] = g_profiled[hWnd];
+  LARGE_INTEGER before, after;
+  ::QueryPerformanceCounter(&before);
+  g_profile.nDepth += 1;
+  LRESULT lResult = ::CallWindowProcW(pfnNext, hWnd, message, wParam, lParam);
+  g_profile.nDepth -= 1;
+  ::QueryPerformanceCounter(&after);
+  for (MessageProfile::Cost* pCost : {&g_profile.costs[{nId, message}], g_profile.nDepth == 0 ? &g_profile.outermost : nullptr}) {
+    if (pCost == nullptr) continue;
+    pCost->nCount += 1;
+    pCost->llTicks += after.QuadPart - before.QuadPart;
+  }
+  return lResult;
+}
+
+const char* MessageName(UINT message) {
+  switch (message) {
+    case WM_SCAN_CALL: return "scan call";
+    case WM_PAINT: return "WM_PAINT";
+    case WM_ERASEBKGND: return "WM_ERASEBKGND";
+    case WM_NCPAINT: return "WM_NCPAINT";
+    case WM_TIMER: return "WM_TIMER";
+    case WM_SETTEXT: return "WM_SETTEXT";
+    case WM_GETTEXT: return "WM_GETTEXT";
+    case WM_CTLCOLORSTATIC: return "WM_CTLCOLORSTATIC";
+    case WM_NOTIFY: return "WM_NOTIFY";
+    case WM_SETREDRAW: return "WM_SETREDRAW";
+    case LVM_INSERTITEMW: return "LVM_INSERTITEMW";
+    case LVM_SETITEMTEXTW: return "LVM_SETITEMTEXTW";
+    case LVM_GETITEMCOUNT: return "LVM_GETITEMCOUNT";
+    default: return nullptr;
+  }
+}
+
+// Subclasses the dialog and the controls a scan writes (on the dialog's
+// thread), and later prints what each kind of message cost per file.
+void StartProfile(DialogRun& dlg) {
+  ::QueryPerformanceFrequency(&g_profile.frequency);
+  dlg.Object()->CallOnDialogThread(
+      [](void* p) {
+        HWND hDlg = static_cast<HWND>(p);
+        for (int nId : {0, IDC_STATIC_ITEM, IDC_STATIC_COUNTERS, IDC_STATIC_STATUS, IDC_LIST_RESULT}) {
+          HWND hWnd = nId == 0 ? hDlg : ::GetDlgItem(hDlg, nId);
+          g_profiled[hWnd] = {reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(hWnd, GWLP_WNDPROC)), nId};
+          ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ProfileProc));
+        }
+      },
+      dlg.Dlg());
+}
+
+void PrintProfile(DialogRun& dlg, int nFiles) {
+  MessageProfile profile;
+  dlg.Object()->CallOnDialogThread([](void* p) { *static_cast<MessageProfile*>(p) = g_profile; }, &profile);
+  const auto& costs = profile.costs;
+  std::vector<std::pair<std::pair<int, UINT>, MessageProfile::Cost>> sorted(costs.begin(), costs.end());
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second.llTicks > b.second.llTicks; });
+  auto msOf = [&](const MessageProfile::Cost& cost) {
+    return static_cast<double>(cost.llTicks) * 1e3 / static_cast<double>(profile.frequency.QuadPart);
+  };
+  printf("  dialog thread busy in its windows' messages: %.3f ms per file (%ld messages)\n",
+         msOf(profile.outermost) / nFiles, profile.outermost.nCount);
+  printf("  by message (inclusive: the scan call holds the messages it sends):\n");
+  for (const auto& [key, cost] : sorted) {
+    double ms = msOf(cost);
+    if (ms < 1) continue;
+    const char* pszName = MessageName(key.second);
+    char szOther[16];
+    if (pszName == nullptr) {
+      snprintf(szOther, sizeof szOther, "0x%04X", key.second);
+      pszName = szOther;
+    }
+    const char* pszWindow = key.first == 0                       ? "dialog"
+                            : key.first == IDC_STATIC_ITEM       ? "item line"
+                            : key.first == IDC_STATIC_COUNTERS   ? "counters line"
+                            : key.first == IDC_STATIC_STATUS     ? "status line"
+                                                                 : "list";
+    printf("    %-14s %-18s %7ld x %8.1f us = %.3f ms per file\n", pszWindow, pszName, cost.nCount,
+           ms * 1e3 / cost.nCount, ms / nFiles);
+  }
+}
+
+int ScanRate(const fs::path& tree, bool bHidden, bool bProfile) {
   DialogRun dlg;
   if (dlg.Dlg() == nullptr) return 1;
   if (bHidden) ::ShowWindow(dlg.Dlg(), SW_HIDE);
+  if (bProfile) StartProfile(dlg);
   double cpuDialogBefore = ThreadCpuSeconds(dlg.ThreadId());
   auto start = Clock::now();
   dlg.Drop({tree});
@@ -114,9 +221,13 @@ int ScanRate(const fs::path& tree, bool bHidden) {
   printf("  per file: %.3f ms in all; CPU of the dialog's thread %.3f ms, of the scan thread %.3f ms\n",
          seconds * 1e3 / nFiles, cpuDialog * 1e3 / nFiles, cpuScan * 1e3 / nFiles);
   ::PostMessageW(hBox, WM_COMMAND, IDOK, 0);
+  if (bProfile) PrintProfile(dlg, nFiles);
   return 0;
 }
 
+// The bare cost of one waiting call into the dialog's thread, as the
+// dialog makes it (a sent message), against a posted message whose handler
+// sets an event the caller waits for.
 int RoundTrip() {
   DialogRun dlg;
   if (dlg.Dlg() == nullptr) return 1;
@@ -128,7 +239,30 @@ int RoundTrip() {
   }
   double seconds = Seconds(start);
   if (nRan != nCalls) return 1;
-  printf("round trip: %.1f us per call\n", seconds * 1e6 / nCalls);
+  printf("round trip: %.1f us per call (sent message)\n", seconds * 1e6 / nCalls);
+
+  struct Posted {
+    HANDLE hDone;
+    int nRan;
+  } posted{::CreateEventW(nullptr, FALSE, FALSE, nullptr), 0};
+  struct Work {
+    void (*pfnWork)(void*);
+    void* pContext;
+  } work{[](void* p) {
+           auto* pPosted = static_cast<Posted*>(p);
+           ++pPosted->nRan;
+           ::SetEvent(pPosted->hDone);
+         },
+         &posted};
+  start = Clock::now();
+  for (int i = 0; i < nCalls; ++i) {
+    ::PostMessageW(dlg.Dlg(), WM_SCAN_CALL, 0, reinterpret_cast<LPARAM>(&work));
+    ::WaitForSingleObject(posted.hDone, INFINITE);
+  }
+  seconds = Seconds(start);
+  ::CloseHandle(posted.hDone);
+  if (posted.nRan != nCalls) return 1;
+  printf("round trip: %.1f us per call (posted message, then an event)\n", seconds * 1e6 / nCalls);
   return 0;
 }
 
@@ -159,6 +293,25 @@ int Controls() {
           auto start = Clock::now();
           for (int i = 0; i < 50; ++i) d.AddDetectionRow(u"w.exe", u"C:\\bench\\worms\\w.exe");
           printf("  %-36s %.3f ms each\n", "first 50 rows added", Seconds(start) * 1e3 / 50);
+          HWND hList = d.m_listResult.m_hWnd;
+          const int nShows = 20;
+          double held = 0, released = 0, painted = 0;
+          for (int i = 0; i < nShows; ++i) {
+            auto t0 = Clock::now();
+            ::SendMessageW(hList, WM_SETREDRAW, FALSE, 0);
+            auto t1 = Clock::now();
+            ::SendMessageW(hList, WM_SETREDRAW, TRUE, 0);
+            auto t2 = Clock::now();
+            ::InvalidateRect(hList, nullptr, TRUE);
+            ::UpdateWindow(hList);
+            auto t3 = Clock::now();
+            held += std::chrono::duration<double>(t1 - t0).count();
+            released += std::chrono::duration<double>(t2 - t1).count();
+            painted += std::chrono::duration<double>(t3 - t2).count();
+          }
+          printf("  %-36s %.3f ms each\n", "list painting held (50 rows)", held * 1e3 / nShows);
+          printf("  %-36s %.3f ms each\n", "list painting let go", released * 1e3 / nShows);
+          printf("  %-36s %.3f ms each\n", "list painted whole", painted * 1e3 / nShows);
           time("row added", [&](int) { d.AddDetectionRow(u"w.exe", u"C:\\bench\\worms\\w.exe"); });
           time("row 0 deleted", [&](int) { d.m_listResult.DeleteItem(0); });
           time("row added", [&](int) { d.AddDetectionRow(u"w.exe", u"C:\\bench\\worms\\w.exe"); });
@@ -266,7 +419,14 @@ int Remove(const fs::path& folder) {
 int main(int argc, char** argv) {
   dialog_run::InitDialogControls();
   std::string strMode = argc > 1 ? argv[1] : "";
-  if (strMode == "scan" && argc >= 3) return ScanRate(argv[2], argc > 3 && std::string(argv[3]) == "hidden");
+  if (strMode == "scan" && argc >= 3) {
+    bool bHidden = false, bProfile = false;
+    for (int i = 3; i < argc; ++i) {
+      bHidden |= std::string(argv[i]) == "hidden";
+      bProfile |= std::string(argv[i]) == "profile";
+    }
+    return ScanRate(argv[2], bHidden, bProfile);
+  }
   if (strMode == "roundtrip") return RoundTrip();
   if (strMode == "controls") return Controls();
   if (strMode == "shell" && argc == 5) return ShellCost(argv[2], argv[3], atoi(argv[4]));

@@ -52,6 +52,9 @@ struct AFX_MSGMAP {
 #define ON_WM_DROPFILES()                                                                  \
   {WM_DROPFILES, 0, 0, [](CDialog* p, WPARAM w, LPARAM) -> LRESULT {                       \
      AFX_THIS(p)->OnDropFiles(reinterpret_cast<HDROP>(w)); return 0; }},
+#define ON_WM_TIMER()                                                                       \
+  {WM_TIMER, 0, 0, [](CDialog* p, WPARAM w, LPARAM) -> LRESULT {                            \
+     AFX_THIS(p)->OnTimer(static_cast<UINT_PTR>(w)); return 0; }},
 #define ON_BN_CLICKED(id, memberFn)                                                    \
   {WM_COMMAND, BN_CLICKED, (id), [](CDialog* p, WPARAM, LPARAM) -> LRESULT {           \
      AFX_THIS(p)->memberFn(); return 0; }},

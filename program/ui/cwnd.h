@@ -28,6 +28,7 @@ class CWnd {
 };
 
 class CButton : public CWnd {};
+class CStatic : public CWnd {};
 
 // Report-style list view.
 class CListCtrl : public CWnd {

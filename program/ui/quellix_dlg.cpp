@@ -23,6 +23,7 @@ BEGIN_MESSAGE_MAP(CQuellixDlg, CDialog)
   ON_BN_CLICKED(IDC_BTN_DELETE, OnBnClickedDelete)
   ON_BN_CLICKED(IDC_BTN_SELECTALL, OnBnClickedSelectAll)
   ON_MESSAGE(WM_SCAN_CALL, OnScanCall)
+  ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CQuellixDlg::CQuellixDlg(CWnd* pParent) : CDialog(IDD, pParent), m_szDrives{} {
@@ -45,6 +46,9 @@ void CQuellixDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
   DDX_Control(pDX, IDC_LIST_RESULT, m_listResult);
   DDX_Control(pDX, IDC_BTN_START, m_btnStart);
+  DDX_Control(pDX, IDC_STATIC_STATUS, m_staticStatus);
+  DDX_Control(pDX, IDC_STATIC_ITEM, m_staticItem);
+  DDX_Control(pDX, IDC_STATIC_COUNTERS, m_staticCounters);
   DDX_Text(pDX, IDC_EDIT_PATH, m_strPath);
 }
 
@@ -78,8 +82,8 @@ void CQuellixDlg::InitControls() {
   btnPause.EnableWindow(FALSE);
   btnPause.SetWindowText(L"　暂　停　");
 
-  PaceTextRepaints(GetDlgItem(IDC_STATIC_ITEM).m_hWnd);
-  PaceTextRepaints(GetDlgItem(IDC_STATIC_COUNTERS).m_hWnd);
+  PaceTextRepaints(m_staticItem.m_hWnd);
+  PaceTextRepaints(m_staticCounters.m_hWnd);
 
   m_listResult.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
   m_listResult.InsertColumn(0, L"　 文　件　名　", LVCFMT_LEFT, 110);

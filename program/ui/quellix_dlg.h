@@ -36,6 +36,11 @@ class CQuellixDlg : public CDialog, public CScanHost {
   HICON m_hIcon;
   CListCtrl m_listResult;
   CButton m_btnStart;
+  // The three text lines, written per scanned entry: bound once rather
+  // than looked up by identifier (a server request under Wine).
+  CStatic m_staticStatus;
+  CStatic m_staticItem;
+  CStatic m_staticCounters;
   CString m_strPath;
   char m_szDrives[32];
 
@@ -65,10 +70,18 @@ class CQuellixDlg : public CDialog, public CScanHost {
   void OnBnClickedSelectAll();
   // During a long removal: paints and answers, then holds the list again.
   void ShowRemovalProgress();
+  // Under Wine the list view paints itself inside every change, some 10 ms
+  // a row. So rows arrive with its painting held, and it is shown as it
+  // stands at a pace (OnTimer), when a scan ends or stops, and between the
+  // steps of a removal.
+  void HoldListPainting();
+  void ShowHeldList();
+  void OnTimer(UINT_PTR nIDEvent);
 
   LRESULT OnScanCall(WPARAM wParam, LPARAM lParam);
 
  private:
   DWORD m_dwDialogThreadId = 0;
   BOOL m_bRemoving = FALSE;  // the removal command runs
+  BOOL m_bListHeld = FALSE;  // the list's painting is held (its timer runs)
 };

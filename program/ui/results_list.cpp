@@ -10,10 +10,16 @@
 namespace {
 
 constexpr UINT STATE_IMAGE_CLEAR = 1;
+constexpr UINT STATE_IMAGE_CHECKED = 2;
+// Rows that arrive during a scan show this long after the first of them
+// at the latest. Under Wine letting the list paint again costs some 45 ms
+// (its scroll bars and header are laid out anew, then every visible row
+// painted), so this is the scan's price of showing rows: at most a tenth.
+constexpr DWORD LIST_SHOW_MS = 500;
+constexpr UINT_PTR LIST_SHOW_TIMER_ID = 0x715D;
 // A long removal shows the dialog as it stands this often.
 constexpr DWORD REMOVAL_SHOW_MS = 100;
 constexpr int REMOVAL_PUMP_MAX = 200;
-constexpr UINT STATE_IMAGE_CHECKED = 2;
 
 UINT CheckStateOf(const CListCtrl& list, int nItem) {
   return (list.GetItemState(nItem, LVIS_STATEIMAGEMASK) & LVIS_STATEIMAGEMASK) >> 12;
@@ -26,16 +32,17 @@ struct DialogWork {
 
 }  // namespace
 
-void CQuellixDlg::SetStatusText(const Char16* pszText) { SetDlgItemText(IDC_STATIC_STATUS, AsWide(pszText)); }
+void CQuellixDlg::SetStatusText(const Char16* pszText) { m_staticStatus.SetWindowText(AsWide(pszText)); }
 
 void CQuellixDlg::UpdateCounters() {
   String16 strText = FormatCountersText(g_scanState);
-  SetDlgItemText(IDC_STATIC_COUNTERS, AsWide(strText.c_str()));
+  m_staticCounters.SetWindowText(AsWide(strText.c_str()));
 }
 
-void CQuellixDlg::SetCurrentItemText(const Char16* pszText) { SetDlgItemText(IDC_STATIC_ITEM, AsWide(pszText)); }
+void CQuellixDlg::SetCurrentItemText(const Char16* pszText) { m_staticItem.SetWindowText(AsWide(pszText)); }
 
 int CQuellixDlg::AddDetectionRow(const Char16* pszName, const Char16* pszPath) {
+  HoldListPainting();
   int nItem = m_listResult.GetItemCount();
   m_listResult.InsertItem(nItem, AsWide(pszName));
   m_listResult.SetItemText(nItem, 1, AsWide(WORM_NAME));
@@ -44,6 +51,7 @@ int CQuellixDlg::AddDetectionRow(const Char16* pszName, const Char16* pszPath) {
 }
 
 void CQuellixDlg::RestoreScanButtons() {
+  ShowHeldList();
   m_btnStart.SetWindowText(L"　开　始　");
   GetDlgItem(IDC_BTN_PAUSE).EnableWindow(FALSE);
 }
@@ -88,7 +96,7 @@ void CQuellixDlg::OnBnClickedDelete() {
   // removal cost some 80 ms a row with no message answered. So the list
   // holds its painting while rows go, and at a pace the dialog is shown as
   // it stands and the thread answers what other threads sent meanwhile.
-  m_listResult.SendMessage(WM_SETREDRAW, FALSE);
+  HoldListPainting();
   DWORD dwShown = ::GetTickCount();
   // The count is read afresh at every step: rows the scan adds meanwhile
   // are covered (they arrive unchecked).
@@ -102,9 +110,7 @@ void CQuellixDlg::OnBnClickedDelete() {
     int nResult = RecyclePath(AsChar16(strPath.GetString()), nullptr);
     if (nResult == RECYCLE_FAILED) continue;  // not removed: the row stays, uncounted
     if (nResult == RECYCLE_REMOVED) {
-      CString strLine;
-      strLine.Format(L"%s %s", L"删除病毒文件", strPath.GetString());
-      WriteLogLine(AsChar16(strLine.GetString()));
+      WriteLogLine(FormatRemovalText(AsChar16(strPath.GetString())).c_str());
       m_listResult.DeleteItem(i--);
       g_scanState.nDeleted += 1;
       UpdateCounters();
@@ -112,14 +118,12 @@ void CQuellixDlg::OnBnClickedDelete() {
       m_listResult.DeleteItem(i--);  // nothing left to remove: the row goes, uncounted
     }
   }
-  m_listResult.SendMessage(WM_SETREDRAW, TRUE);
-  ::InvalidateRect(m_listResult.m_hWnd, nullptr, TRUE);
+  ShowHeldList();
   m_bRemoving = FALSE;
 }
 
 void CQuellixDlg::ShowRemovalProgress() {
-  m_listResult.SendMessage(WM_SETREDRAW, TRUE);
-  ::InvalidateRect(m_listResult.m_hWnd, nullptr, TRUE);
+  ShowHeldList();
   // Paints, timers (the paced text lines) and messages sent by other
   // threads; no input and no other posted message, so no handler runs
   // inside this one. Bounded, should a window never validate itself.
@@ -132,5 +136,27 @@ void CQuellixDlg::ShowRemovalProgress() {
       break;
     }
   }
+  HoldListPainting();
+}
+
+void CQuellixDlg::HoldListPainting() {
+  if (m_bListHeld) return;
   m_listResult.SendMessage(WM_SETREDRAW, FALSE);
+  m_bListHeld = TRUE;
+  ::SetTimer(m_hWnd, LIST_SHOW_TIMER_ID, LIST_SHOW_MS, nullptr);
+}
+
+void CQuellixDlg::ShowHeldList() {
+  if (!m_bListHeld) return;
+  m_bListHeld = FALSE;
+  ::KillTimer(m_hWnd, LIST_SHOW_TIMER_ID);
+  m_listResult.SendMessage(WM_SETREDRAW, TRUE);
+  // Painted here and now: the scan's calls keep the thread's queue busy,
+  // and a paint left to it could meet the next row's hold first.
+  ::InvalidateRect(m_listResult.m_hWnd, nullptr, TRUE);
+  ::UpdateWindow(m_listResult.m_hWnd);
+}
+
+void CQuellixDlg::OnTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent == LIST_SHOW_TIMER_ID) ShowHeldList();
 }

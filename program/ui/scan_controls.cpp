@@ -73,6 +73,7 @@ void CQuellixDlg::EndScanThread() {
 void CQuellixDlg::StopScan() {
   g_scanState.bIdle = TRUE;
   EndScanThread();
+  ShowHeldList();
   CWnd btnPause = GetDlgItem(IDC_BTN_PAUSE);
   btnPause.EnableWindow(FALSE);
   btnPause.SetWindowText(L"　暂　停　");
