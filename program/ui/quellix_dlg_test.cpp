@@ -373,6 +373,90 @@ TEST(Dialog, RemovingManyRowsAnswersMeanwhileAndCountsOnlyWhatWasRemoved) {
   fs::remove_all(folder);
 }
 
+// The names of a folder's entries in the order the system lists them, which
+// is the order the walk meets them.
+std::vector<std::wstring> ListedOrder(const fs::path& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  HANDLE hFind = ::FindFirstFileW((folder / "*.*").c_str(), &data);
+  if (hFind == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::wstring strName = data.cFileName;
+    if (strName != L"." && strName != L"..") names.push_back((folder / strName).wstring());
+  } while (::FindNextFileW(hFind, &data));
+  ::FindClose(hFind);
+  return names;
+}
+
+// Whether the screen shows row nRow of the list: inside its first column,
+// away from the grid lines, something other than the list's background
+// (its check box and name), read back from the window's pixels. A row
+// added while the list's painting is held and never shown reads as empty.
+bool RowIsShown(HWND hList, int nRow) {
+  RECT rect{};
+  rect.left = LVIR_BOUNDS;
+  if (!::SendMessageW(hList, LVM_GETITEMRECT, nRow, reinterpret_cast<LPARAM>(&rect))) return false;
+  int nColumn0 = static_cast<int>(::SendMessageW(hList, LVM_GETCOLUMNWIDTH, 0, 0));
+  auto background = static_cast<COLORREF>(::SendMessageW(hList, LVM_GETBKCOLOR, 0, 0));
+  HDC hDC = ::GetDC(hList);
+  int nInk = 0;
+  for (int y = rect.top + 2; y < rect.bottom - 2; ++y) {
+    for (int x = rect.left + 2; x < rect.left + nColumn0 - 2; ++x) {
+      COLORREF color = ::GetPixel(hDC, x, y);
+      if (color != CLR_INVALID && color != background) ++nInk;
+    }
+  }
+  ::ReleaseDC(hList, hDC);
+  return nInk > 0;
+}
+
+// The rows the list can show at once (from the top), each shown.
+bool VisibleRowsAreShown(const DialogRun& dlg) {
+  HWND hList = dlg.Item(IDC_LIST_RESULT);
+  int nPerPage = static_cast<int>(::SendMessageW(hList, LVM_GETCOUNTPERPAGE, 0, 0));
+  int nRows = std::min(dlg.RowCount(), nPerPage);
+  for (int i = 0; i < nRows; ++i) {
+    if (!RowIsShown(hList, i)) return false;
+  }
+  return nRows > 0;
+}
+
+// Rows arrive with the list's painting held: whatever the scan found is in
+// the list in the order it was found, and on the screen when the scan ends,
+// when it is stopped, and while it is held paused.
+TEST(Dialog, RowsOfAScanAreAllThereInOrderAndShownAtItsEndStopAndPause) {
+  fs::path folder = g_pTrees->root / "rows";
+  for (int i = 0; i < 40; ++i) {
+    fs::path worm = folder / ("w" + std::to_string(100 + i) + ".exe");
+    fs::create_directories(folder);
+    fs::copy_file(g_pTrees->small / "a_worm.exe", worm, fs::copy_options::overwrite_existing);
+  }
+  DialogRun dlg;
+  dlg.Drop({folder});
+  HWND hBox = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (hBox = dlg.SummaryBox()) != nullptr; }));
+  EXPECT_TRUE(VisibleRowsAreShown(dlg)) << "at the scan's end";
+  std::vector<std::wstring> paths;
+  for (const Row& row : dlg.Rows()) paths.push_back(row.strPath);
+  EXPECT_EQ(paths, ListedOrder(folder));
+  dlg.TakeSummary();
+
+  // Stopped right after a row came: it shows at once.
+  dlg.Drop({g_pTrees->big});
+  ASSERT_TRUE(WaitFor([&] { return dlg.RowCount() > 0; }));
+  dlg.Click(IDC_BTN_START);
+  dlg.ExpectIdle(L"扫描停止");
+  EXPECT_TRUE(VisibleRowsAreShown(dlg)) << "after a stop";
+
+  // Paused with rows held: they show within the list's pace.
+  dlg.Drop({g_pTrees->big});
+  ASSERT_TRUE(WaitFor([&] { return dlg.RowCount() > 1; }));
+  dlg.Click(IDC_BTN_PAUSE);
+  EXPECT_TRUE(WaitFor([&] { return VisibleRowsAreShown(dlg); }, 2000)) << "while paused";
+  dlg.Click(IDC_BTN_START);
+  fs::remove_all(folder);
+}
+
 TEST(Dialog, StartThenImmediateStopShowsTheFiguresReachedAndNothingMoreArrives) {
   DialogRun dlg;
   dlg.Drop({g_pTrees->big});  // idle: the drop starts the scan
