@@ -2,11 +2,14 @@
 // the tests drive it (program/ui/dialog_run.h). Run by bench/ui_scan_rate.sh:
 //   ui_bench scan TREE [hidden] [profile]
 //                                 files/s through the dialog, and the CPU
-//                                 of its two threads per file
+//                                 of its two threads per file; profile:
+//                                 the time of its thread per message kind
 //   ui_bench controls             what each of the dialog's own actions
 //                                 costs on its thread, shown and hidden
 //   ui_bench roundtrip            the bare cost of one call into the
-//                                 dialog's thread
+//                                 dialog's thread: the sent message the
+//                                 dialog uses, and a posted message with
+//                                 an event to wait for
 //   ui_bench shell FILE FOLDER N  the shell's removal into the recycle bin of
 //                                 N copies of FILE: N calls of one file
 //                                 against one call of N
@@ -431,6 +434,8 @@ int main(int argc, char** argv) {
   if (strMode == "controls") return Controls();
   if (strMode == "shell" && argc == 5) return ShellCost(argv[2], argv[3], atoi(argv[4]));
   if (strMode == "remove" && argc == 3) return Remove(argv[2]);
-  fprintf(stderr, "usage: ui_bench scan TREE [hidden] | roundtrip | shell SOURCE FOLDER N | remove FOLDER\n");
+  fprintf(stderr,
+          "usage: ui_bench scan TREE [hidden] [profile] | controls | roundtrip | shell SOURCE FOLDER N"
+          " | remove FOLDER\n");
   return 2;
 }

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # The dialog under Wine (x64 build), against the console scanner on the same
 # generated tree, and its removal of many rows:
-#   bench/ui_scan_rate.sh [FILES] [REMOVALS]     (defaults 20000 and 1500)
-# Prints files per second for each, the dialog's share of the console's
-# rate, the CPU each of the dialog's threads spends per file, what the
+#   bench/ui_scan_rate.sh [FILES] [REMOVALS] [RUNS]   (defaults 20000, 1500, 3)
+# Prints files per second for each, in RUNS alternating runs of the console
+# scanner (one job) and the dialog, each run's ratio and their median; then
+# one profiled dialog run: the CPU each of its threads spends per file and
+# what the dialog's thread spends per file in each kind of message; what the
 # dialog's own actions cost on its thread with the window shown and hidden
 # (Wine paints some controls inside the call that changes them), the bare
-# cost of one call into the dialog's thread, the shell's cost of moving REMOVALS files into the recycle bin one
-# call each against one call for all, and the dialog removing REMOVALS rows
-# with a probe that makes it repaint and answer a message every 20 ms.
+# cost of one call into the dialog's thread, the shell's cost of moving
+# REMOVALS files into the recycle bin one call each against one call for
+# all, and the dialog removing REMOVALS rows with a probe that makes it
+# repaint and answer a message every 20 ms.
+#
+# Both rates are of the scan alone, as each program times it: the console
+# scanner's own "seconds", and the dialog from the drop to its summary box
+# (which includes its sweep of the running processes).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 files=${1:-20000}
@@ -32,23 +39,30 @@ mkdir -p "$c/bench/worms"
 for i in $(seq "$removals"); do cp "$c/bench/small/a_worm.exe" "$c/bench/worms/w$i.exe"; done
 sync
 
-# Console: wall time of a scan less that of a start that scans nothing.
-now() { date +%s.%N; }
-"$WINE" 'C:\bench\torvane-scan.exe' --help >/dev/null 2>&1 || true
-t0=$(now); "$WINE" 'C:\bench\torvane-scan.exe' --help >/dev/null 2>&1 || true; t1=$(now)
-out=$("$WINE" 'C:\bench\torvane-scan.exe' --json 'C:\bench\big' 2>/dev/null | tr -d '\r' || true); t2=$(now)
-scanned=$(sed -n 's/.*"event":"summary","scanned":\([0-9]*\).*/\1/p' <<<"$out")
-console_rate=$(python3 -c "print(round($scanned / (($t2 - $t1) - ($t1 - $t0))))")
-echo "console: $scanned files in $(python3 -c "print(round(($t2 - $t1) - ($t1 - $t0), 3))") s = $console_rate files/s" \
-  "($(python3 -c "print(round((($t2 - $t1) - ($t1 - $t0)) * 1000 / $scanned, 3))") ms per file)"
-
+runs=${3:-3}
 run() { "$WINE" 'C:\bench\ui_bench.exe' "$@" 2>&1 | tr -d '\r'; }
-visible=$(run scan 'C:\bench\big')
-echo "$visible"
+console_scan() {  # prints files/s of one single-job console scan
+  local out scanned seconds
+  out=$("$WINE" 'C:\bench\torvane-scan.exe' --jobs 1 --json 'C:\bench\big' 2>/dev/null | tr -d '\r' || true)
+  scanned=$(sed -n 's/.*"event":"summary","scanned":\([0-9]*\).*/\1/p' <<<"$out")
+  seconds=$(sed -n 's/.*"event":"summary".*"seconds":\([0-9.]*\).*/\1/p' <<<"$out")
+  python3 -c "print(round($scanned / $seconds))"
+}
+console_scan >/dev/null  # the tree into the page cache
+ratios=()
+for i in $(seq "$runs"); do
+  console_rate=$(console_scan)
+  dialog=$(run scan 'C:\bench\big')
+  dialog_rate=$(sed -n 's/^dialog: .*= \([0-9]*\) files\/s.*/\1/p' <<<"$dialog")
+  ratio=$(python3 -c "print('%.2f' % ($dialog_rate / $console_rate))")
+  ratios+=("$ratio")
+  echo "run $i: console (--jobs 1) $console_rate files/s, dialog $dialog_rate files/s, ratio $ratio" \
+    "(load $(cut -d' ' -f1 /proc/loadavg))"
+done
+python3 -c "import statistics, sys; print('dialog / console: median %.2f of %d runs (target >= 0.5)' % (statistics.median(map(float, sys.argv[1:])), len(sys.argv) - 1))" "${ratios[@]}"
+run scan 'C:\bench\big' profile
 run controls
 run roundtrip
-dialog_rate=$(sed -n 's/^dialog: .*= \([0-9]*\) files\/s.*/\1/p' <<<"$visible")
-python3 -c "print('dialog / console: %.2f (target >= 0.5)' % ($dialog_rate / $console_rate))"
 
 run shell 'C:\bench\small\a_worm.exe' 'C:\bench\shell' "$removals"
 run remove 'C:\bench\worms'

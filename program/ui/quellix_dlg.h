@@ -68,7 +68,8 @@ class CQuellixDlg : public CDialog, public CScanHost {
   // Results list.
   void OnBnClickedDelete();
   void OnBnClickedSelectAll();
-  // During a long removal: paints and answers, then holds the list again.
+  // During a long removal: paints and answers (the list at its own pace),
+  // then holds the list again.
   void ShowRemovalProgress();
   // Under Wine the list view paints itself inside every change, some 10 ms
   // a row. So rows arrive with its painting held, and it is shown as it

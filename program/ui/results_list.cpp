@@ -123,10 +123,10 @@ void CQuellixDlg::OnBnClickedDelete() {
 }
 
 void CQuellixDlg::ShowRemovalProgress() {
-  ShowHeldList();
-  // Paints, timers (the paced text lines) and messages sent by other
-  // threads; no input and no other posted message, so no handler runs
-  // inside this one. Bounded, should a window never validate itself.
+  // Paints, timers (the paced text lines, and the list's own pace: showing
+  // the list costs more than removing a few dozen rows) and messages sent
+  // by other threads; no input and no other posted message, so no handler
+  // runs inside this one. Bounded, should a window never validate itself.
   MSG msg;
   for (int n = 0; n < REMOVAL_PUMP_MAX; ++n) {
     if (::PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE) ||
