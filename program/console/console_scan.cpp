@@ -191,6 +191,15 @@ int RunConsoleScanner(const std::vector<String16>& args, const ConsoleServices& 
       bAllScanned = false;
       continue;
     }
+    if (!IsWalkablePath(strPath)) {
+      // The walk would list nothing: said, not taken for a clean folder.
+      WriteConsoleText(CONSOLE_STDERR, u"torvane-scan: " + strPath +
+                                           u": the path is too long to walk (260 characters or more with the "
+                                           u"search pattern)\n");
+      FlushConsole(CONSOLE_STDERR);
+      bAllScanned = false;
+      continue;
+    }
     if (pChecks) {
       ScanPath(session, strPath, *pChecks);
       // Each PATH complete, its last counters refresh (and removal) shown,

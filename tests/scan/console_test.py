@@ -63,6 +63,12 @@ def exit_status_table(demo, clean, demo_found):
     cannot be scanned; the other PATHs are still scanned."""
     missing = os.path.join(work, "missing")
     not_a_folder = os.path.join(clean, "a.txt", "x")
+    # A folder whose walk pattern (path, separator, *.*) reaches 260 characters.
+    too_long = os.path.join(work, "long")
+    while len(win_path(too_long)) < 256:
+        too_long = os.path.join(too_long, "d" * min(40, 256 - len(win_path(too_long)) - 1 or 1))
+    os.makedirs(too_long)
+    shutil.copy(os.path.join(demo, "tools", "updater.exe"), too_long)
     rows = [
         # (name, PATHs, status, found, words on stderr)
         ("clean tree", [clean], 0, 0, []),
@@ -71,6 +77,7 @@ def exit_status_table(demo, clean, demo_found):
         ("missing path, detections", [missing, demo], 1, demo_found, [missing]),
         ("path below a file", [not_a_folder, clean], 2, 0, [not_a_folder]),
         ("only a missing path", [missing], 2, 0, [missing]),
+        ("folder too long to walk, holding a detection", [too_long, clean], 2, 0, [too_long]),
     ]
     for name, paths, status, found, words in rows:
         rc, out, err = run("--json", *map(win_path, paths))
@@ -267,7 +274,9 @@ def remove_into_the_trash(demo):
 
 def ctrl_c_during_a_parallel_scan():
     """Ctrl+C while four jobs check a large tree: the summary of what was
-    done, nothing counted twice, exit status by the table."""
+    done, nothing counted twice, exit status by the table. The interrupt
+    goes to the whole process group, as a terminal sends it, so the check
+    workers get it too and must leave the stopping to the scanner."""
     root = os.path.join(work, "interrupt")
     worm = open(os.path.join(work, "demo", "tools", "updater.exe"), "rb").read()
     total = 0
@@ -280,12 +289,12 @@ def ctrl_c_during_a_parallel_scan():
             total += 1
     for delay in (0.3, 0.1, 0.02):
         p = subprocess.Popen([scanner, "--json", "--jobs", "4", root], stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE)
+                             stderr=subprocess.PIPE, start_new_session=True)
         time.sleep(delay)
         if p.poll() is not None:
             p.communicate()
             continue  # finished before the interrupt: try sooner
-        p.send_signal(signal.SIGINT)
+        os.killpg(p.pid, signal.SIGINT)
         out, err = p.communicate(timeout=60)
         events = [json.loads(l) for l in out.splitlines()]
         last = events[-1] if events else {}
@@ -296,7 +305,12 @@ def ctrl_c_during_a_parallel_scan():
         check(last.get("found") == len(detections), "found counts each detection shown once: %r" % last)
         check(0 < last.get("scanned", 0) < total, "scanned part of the tree: %r of %d" % (last, total))
         check(p.returncode == (1 if detections else 2), "exit after Ctrl+C (got %d)" % p.returncode)
-        check(b"interrupted" in err, "stderr says it was interrupted: %r" % err)
+        check(err == b"torvane-scan: interrupted\n", "stderr says it was interrupted, and only that: %r" % err)
+        try:
+            os.killpg(p.pid, 0)
+            check(False, "no check worker outlives the scanner")
+        except ProcessLookupError:
+            pass
         print("Ctrl+C after %.2f s: scanned %s of %d files, %d detections" %
               (delay, last.get("scanned"), total, len(detections)))
         return
