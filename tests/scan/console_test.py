@@ -190,10 +190,12 @@ def jobs_give_the_same_output(demo):
                   "the first and the last file are reported, in that order: %r" % detections)
 
 
-def trash_entries():
-    """{original path: (file in the trash, deletion time)} from .trashinfo files."""
+def trash_entries(trash=None):
+    """{original path: (file in the trash, deletion time)} from the .trashinfo
+    files of a trash folder (default: the home trash)."""
+    trash = trash or os.path.join(xdg, "Trash")
     entries = {}
-    info_dir = os.path.join(xdg, "Trash", "info")
+    info_dir = os.path.join(trash, "info")
     if not os.path.isdir(info_dir):
         return entries
     for name in os.listdir(info_dir):
@@ -204,7 +206,7 @@ def trash_entries():
               "the original path is URL-encoded: %r" % fields.get("Path"))
         original = urllib.parse.unquote_to_bytes(fields.get("Path", ""))
         stamp = time.mktime(time.strptime(fields.get("DeletionDate", ""), "%Y-%m-%dT%H:%M:%S"))
-        entries[original] = (os.path.join(xdg, "Trash", "files", name[:-len(".trashinfo")]), stamp)
+        entries[original] = (os.path.join(trash, "files", name[:-len(".trashinfo")]), stamp)
     return entries
 
 
@@ -270,6 +272,44 @@ def remove_into_the_trash(demo):
               "once movable, the file goes and the exit is 1 (got %d)" % rc)
     rc, out, _ = run("--remove", "--json", win_path(root))
     check(rc == 0 and summary(out)["found"] == 0, "nothing left: exit 0 (got %d)" % rc)
+
+
+def remove_on_its_own_mount(demo):
+    """--remove on a file system of its own (a Windows disk mounted on a
+    rescue system): the file goes to that mount's trash, $topdir/.Trash-$uid,
+    whose .trashinfo names it relative to the mount, not to the home trash
+    on another file system."""
+    if os.geteuid() != 0 or not shutil.which("mkfs.ext4"):
+        print("note: the trash of another mount needs root and mkfs.ext4; left out")
+        return
+    image = os.path.join(work, "disk.img")
+    mnt = os.path.join(work, "mnt")
+    os.makedirs(mnt)
+    with open(image, "wb") as f:
+        f.truncate(8 << 20)
+    made = subprocess.run(["mkfs.ext4", "-q", "-F", image], capture_output=True).returncode == 0
+    if not made or subprocess.run(["mount", "-o", "loop", image, mnt], capture_output=True).returncode != 0:
+        print("note: no loop mount here; the trash of another mount is left out")
+        return
+    try:
+        os.makedirs(os.path.join(mnt, "Windows", "Temp"))
+        victim = os.path.join(mnt, "Windows", "Temp", "病毒 1.exe")
+        shutil.copy(os.path.join(demo, "tools", "updater.exe"), victim)
+        home_before = set(trash_entries())
+        before = time.time()
+        rc, out, err = run("--remove", "--json", mnt)
+        after = time.time()
+        check(rc == 1 and summary(out).get("removed") == 1, "removed on its own mount: %d %r %r" % (rc, out, err))
+        check(not os.path.exists(victim), "the file is gone from its folder")
+        entries = trash_entries(os.path.join(mnt, ".Trash-%d" % os.getuid()))
+        entry = entries.get(os.path.relpath(victim, mnt).encode())
+        check(entry is not None, "the mount's trash names the file relative to the mount: %r" % entries)
+        if entry:
+            check(os.path.exists(entry[0]), "the file is in the mount's trash")
+            check(before - 1 <= entry[1] <= after + 1, "deletion date within the run")
+        check(set(trash_entries()) == home_before, "nothing went to the home trash")
+    finally:
+        subprocess.run(["umount", mnt], capture_output=True)
 
 
 def ctrl_c_during_a_parallel_scan():
@@ -419,6 +459,8 @@ try:
     exit_status_table(demo, clean, 6 if raw else 5)
     jobs_give_the_same_output(demo)
     remove_into_the_trash(demo)
+    if not windows:
+        remove_on_its_own_mount(demo)
     if not windows:
         ctrl_c_during_a_parallel_scan()
 finally:
