@@ -34,3 +34,5 @@ void CInterruptWatch::OnInterrupt() {
   m_bInterrupted.store(true);
   m_pfnOnInterrupt(m_pContext);
 }
+
+void IgnoreInterrupts() { ::SetConsoleCtrlHandler(nullptr, TRUE); }

@@ -1,7 +1,11 @@
-// The folder that holds the running program's executable file, ending with
-// its separator; empty when it cannot be found.
+// Where the running program's executable file is.
 #pragma once
 
 #include "platform/text16.h"
 
+// Its full path; empty when it cannot be found.
+String16 GetExecutablePath();
+
+// The folder that holds it, ending with its separator; empty when it
+// cannot be found.
 String16 GetExecutableFolder();

@@ -5,7 +5,7 @@
 
 #include "platform/win32_api.h"
 
-String16 GetExecutableFolder() {
+String16 GetExecutablePath() {
   // Grows the buffer until the path fits: a path cut short would name some
   // other folder.
   std::vector<wchar_t> buf(MAX_PATH);
@@ -17,7 +17,11 @@ String16 GetExecutableFolder() {
     if (buf.size() >= 32768) return String16();
     buf.resize(buf.size() * 2);
   }
-  String16 path(AsChar16(buf.data()), n);
+  return String16(AsChar16(buf.data()), n);
+}
+
+String16 GetExecutableFolder() {
+  String16 path = GetExecutablePath();
   size_t nSep = path.rfind(u'\\');
   if (nSep == String16::npos) return String16();
   return path.substr(0, nSep + 1);

@@ -55,3 +55,11 @@ struct MappedFileHandles {
 struct MachineKeyState {
   RegistryKeyHandle hKey;
 };
+
+// A child process: the pipe to its standard input, the pipe from its
+// standard output, and the process.
+struct ChildProcessHandles {
+  FileHandle hToChild;
+  FileHandle hFromChild;
+  KernelHandle hProcess;
+};

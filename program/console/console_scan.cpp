@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/console_out.h"
@@ -46,12 +47,14 @@ int ParseJobs(const String16& str) {
   return n >= 1 && n <= SCAN_JOBS_MAX ? n : 0;
 }
 
-// One check at a time unless asked: a check maps and unmaps each file, and
-// with several threads every unmap must reach the other processors too. On
-// an idle two-core machine two jobs took 2.3 times as long as one over
-// /usr/lib (system time four times as high), so more threads pay off only
-// where files are slow to read, which the user can tell and we cannot.
-int DefaultJobs() { return 1; }
+// One job per processor. Each job's files are checked by a process of its
+// own (check_worker.h): threads of one process that map and unmap files
+// slow one another down.
+int DefaultJobs() {
+  unsigned nProcessors = std::thread::hardware_concurrency();
+  if (nProcessors == 0) return 1;
+  return nProcessors > static_cast<unsigned>(SCAN_JOBS_MAX) ? SCAN_JOBS_MAX : static_cast<int>(nProcessors);
+}
 
 }  // namespace
 
@@ -80,9 +83,9 @@ String16 ConsoleUsageText(bool bCanSweep) {
       u"             restores it). A file that cannot be moved stays and is reported.\n"
       u"  --log      write the scan log beside this program, as the removal tool\n"
       u"             does (AntiVirusLog_<UTC date and time>.txt).\n"
-      u"  --jobs N   check files on N threads (default 1; more help only where\n"
-      u"             files are slow to read, such as a network share);\n"
-      u"             the output is the same, line for line, for every N.\n"
+      u"  --jobs N   check files in N processes at once (default: one per\n"
+      u"             processor); the output is the same, line for line, for\n"
+      u"             every N.\n"
       u"  --help     show this text.\n"
       u"\n"
       u"Without --json: one line per event (\"" + strName + u": <path>\",\n"
@@ -178,12 +181,21 @@ int RunConsoleScanner(const std::vector<String16>& args, const ConsoleServices& 
     host.RemovePending();
   }
   std::unique_ptr<CParallelChecks> pChecks;
-  if (nJobs > 1) pChecks = std::make_unique<CParallelChecks>(services.pfnCheckFile, nJobs);
+  if (nJobs > 1) pChecks = std::make_unique<CParallelChecks>(services.pfnCheckFile, nJobs, services.strWorkerProgram);
   for (const String16& strPath : options.paths) {
     if (session.IsStopped()) break;
     String16 strReason;
     if (!CanOpenPath(strPath.c_str(), &strReason)) {
       WriteConsoleText(CONSOLE_STDERR, u"torvane-scan: " + strPath + u": " + strReason + u"\n");
+      FlushConsole(CONSOLE_STDERR);
+      bAllScanned = false;
+      continue;
+    }
+    if (!IsWalkablePath(strPath)) {
+      // The walk would list nothing: said, not taken for a clean folder.
+      WriteConsoleText(CONSOLE_STDERR, u"torvane-scan: " + strPath +
+                                           u": the path is too long to walk (260 characters or more with the "
+                                           u"search pattern)\n");
       FlushConsole(CONSOLE_STDERR);
       bAllScanned = false;
       continue;
@@ -196,6 +208,13 @@ int RunConsoleScanner(const std::vector<String16>& args, const ConsoleServices& 
     } else {
       ScanPath(session, strPath);
     }
+  }
+  if (pChecks && pChecks->WorkersFailed()) {
+    // The answers are whole; only the speed suffered. Said, so that it is
+    // not taken for the normal speed.
+    WriteConsoleText(CONSOLE_STDERR, u"torvane-scan: a check worker process could not be started or failed; "
+                                     u"its files were checked in this process\n");
+    FlushConsole(CONSOLE_STDERR);
   }
   pChecks.reset();
   bool bInterrupted = interrupt.Interrupted();

@@ -29,6 +29,9 @@ struct ConsoleServices {
   CheckFileFn pfnCheckFile;
   ProcessSource* pProcesses;
   bool bCanSweep;  // the system has worm processes to end (Windows)
+  // The program run as a check worker by --jobs (check_worker.h): this
+  // one; empty to check on threads of this process.
+  String16 strWorkerProgram;
 };
 
 // args excludes the program name.

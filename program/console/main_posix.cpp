@@ -3,12 +3,15 @@
 #include <clocale>
 #include <vector>
 
-#include "program/detect/check_file.h"
+#include "platform/module_path.h"
+#include "program/console/check_worker.h"
 #include "program/console/console_scan.h"
+#include "program/detect/check_file.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
   std::vector<String16> args;
   for (int i = 1; i < argc; ++i) args.push_back(Utf8ToString16(argv[i]));
-  return RunConsoleScanner(args, ConsoleServices{CheckFile, &SystemProcessSource(), false});
+  if (args.size() == 1 && args[0] == CHECK_WORKER_ARG) return RunCheckWorker(CheckFile);
+  return RunConsoleScanner(args, ConsoleServices{CheckFile, &SystemProcessSource(), false, GetExecutablePath()});
 }

@@ -1,17 +1,23 @@
 #include "program/console/parallel_checks.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
-// Files waiting per worker: enough to keep every worker busy while the walk
-// lists a folder, small enough to keep the memory flat.
-constexpr size_t CHECKS_WINDOW_PER_JOB = 64;
+// Files waiting per job: enough to keep every job's worker busy while the
+// walk lists a folder, small enough to keep the memory flat.
+constexpr size_t CHECKS_WINDOW_PER_JOB = 256;
+// A job hands out files when it can send at least this many (or has none
+// out): fewer, larger writes to its worker.
+constexpr size_t CHECKS_SEND_MIN = 16;
 
 }  // namespace
 
-CParallelChecks::CParallelChecks(CheckFileFn pfnCheckFile, int nJobs)
-    : m_pfnCheckFile(pfnCheckFile), m_nWindow(CHECKS_WINDOW_PER_JOB * static_cast<size_t>(nJobs)) {
+CParallelChecks::CParallelChecks(CheckFileFn pfnCheckFile, int nJobs, const String16& strWorkerProgram)
+    : m_pfnCheckFile(pfnCheckFile),
+      m_strWorkerProgram(strWorkerProgram),
+      m_nWindow(CHECKS_WINDOW_PER_JOB * static_cast<size_t>(nJobs)) {
   for (int i = 0; i < nJobs; ++i) m_workers.emplace_back([this] { Work(); });
 }
 
@@ -25,21 +31,68 @@ CParallelChecks::~CParallelChecks() {
 }
 
 void CParallelChecks::Work() {
-  std::unique_lock<std::mutex> lock(m_mutex);
+  std::unique_ptr<CCheckChannel> pChannel;
+  if (!m_strWorkerProgram.empty()) {
+    pChannel = StartWorkerCheckChannel(m_strWorkerProgram);
+    if (!pChannel) m_bWorkerFailed.store(true);
+  }
+  if (!pChannel) pChannel = std::make_unique<CThreadCheckChannel>(m_pfnCheckFile);
+  std::deque<uint64_t> inFlight;  // numbers of the jobs sent, not yet answered
+  std::vector<String16> paths;
+  std::vector<int> answers(pChannel->Capacity());
   for (;;) {
-    m_cvWork.wait(lock, [this] { return m_bEnd || m_nNextFree < m_nFirst + m_jobs.size(); });
-    if (m_bEnd) return;
-    uint64_t nJob = m_nNextFree++;
-    String16 strFull = m_jobs[static_cast<size_t>(nJob - m_nFirst)].strFull;
-    lock.unlock();
-    int nAnswer = m_pfnCheckFile(strFull.c_str());
-    lock.lock();
-    // A job dropped meanwhile (the scan was stopped) is no longer there.
-    if (nJob >= m_nFirst && nJob < m_nFirst + m_jobs.size()) {
-      m_jobs[static_cast<size_t>(nJob - m_nFirst)].nAnswer = nAnswer;
-      if (nJob == m_nFirst) m_cvAnswer.notify_one();
+    paths.clear();
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      if (inFlight.empty()) {
+        m_cvWork.wait(lock, [this] { return m_bEnd || m_nNextFree < m_nFirst + m_jobs.size(); });
+      }
+      if (m_bEnd) return;
+      size_t nRoom = pChannel->Capacity() - inFlight.size();
+      if (inFlight.empty() || nRoom >= std::min(CHECKS_SEND_MIN, pChannel->Capacity())) {
+        while (nRoom-- > 0 && m_nNextFree < m_nFirst + m_jobs.size()) {
+          uint64_t nJob = m_nNextFree++;
+          inFlight.push_back(nJob);
+          paths.push_back(m_jobs[static_cast<size_t>(nJob - m_nFirst)].strFull);
+        }
+      }
+    }
+    int nAnswers = -1;
+    if (paths.empty() || pChannel->Send(paths)) nAnswers = pChannel->Receive(answers.data(), inFlight.size());
+    if (nAnswers > 0) {
+      TakeAnswers(inFlight, answers.data(), static_cast<size_t>(nAnswers));
+      continue;
+    }
+    // The worker failed (it ended, or said something that is not an
+    // answer): the files it held are checked here, and the rest too.
+    m_bWorkerFailed.store(true);
+    pChannel = std::make_unique<CThreadCheckChannel>(m_pfnCheckFile);
+    while (!inFlight.empty()) {
+      String16 strFull;
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        uint64_t nJob = inFlight.front();
+        if (nJob >= m_nFirst && nJob < m_nFirst + m_jobs.size()) strFull = m_jobs[static_cast<size_t>(nJob - m_nFirst)].strFull;
+      }
+      int nAnswer = strFull.empty() ? -1 : m_pfnCheckFile(strFull.c_str());
+      TakeAnswers(inFlight, &nAnswer, 1);
     }
   }
+}
+
+void CParallelChecks::TakeAnswers(std::deque<uint64_t>& inFlight, const int* pnAnswers, size_t nAnswers) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  bool bHeadAnswered = false;
+  for (size_t i = 0; i < nAnswers && !inFlight.empty(); ++i) {
+    uint64_t nJob = inFlight.front();
+    inFlight.pop_front();
+    // A job dropped meanwhile (the scan was stopped) is no longer there.
+    if (nJob >= m_nFirst && nJob < m_nFirst + m_jobs.size()) {
+      m_jobs[static_cast<size_t>(nJob - m_nFirst)].nAnswer = pnAnswers[i];
+      bHeadAnswered = bHeadAnswered || nJob == m_nFirst;
+    }
+  }
+  if (bHeadAnswered) m_cvAnswer.notify_one();
 }
 
 bool CParallelChecks::TestFile(CScanSession& session, const String16& strName, const String16& strFull) {

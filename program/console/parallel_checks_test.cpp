@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <thread>
@@ -41,7 +43,8 @@ struct WalkRecord {
   }
 };
 
-WalkRecord Walk(const String16& strPath, int nJobs) {
+WalkRecord Walk(const String16& strPath, int nJobs, const String16& strWorkerProgram = String16(),
+                bool* pbWorkerFailed = nullptr) {
   ScanState state;
   CRecordingHost host(state);
   state.pDlg = &host;
@@ -49,9 +52,10 @@ WalkRecord Walk(const String16& strPath, int nJobs) {
   if (nJobs == 1) {
     ScanPath(session, strPath);
   } else {
-    CParallelChecks checks(CheckFileOutOfOrder, nJobs);
+    CParallelChecks checks(CheckFileOutOfOrder, nJobs, strWorkerProgram);
     ScanPath(session, strPath, checks);
     EXPECT_TRUE(checks.Finish(session));
+    if (pbWorkerFailed != nullptr) *pbWorkerFailed = checks.WorkersFailed();
   }
   WalkRecord record;
   for (const std::string& call : host.Calls()) {
@@ -139,6 +143,53 @@ TEST_P(ParallelChecksTest, ReportsWhatOneCheckAtATimeReportsInTheSameOrder) {
 INSTANTIATE_TEST_SUITE_P(Trees, ParallelChecksTest, testing::ValuesIn(TREE_ROWS),
                          [](const testing::TestParamInfo<TreeRow>& row) { return row.param.pszName; });
 
+// The checks made by worker processes: the scanner itself, which must run
+// (its answers count for nothing if it never starts), and workers that are
+// missing or fail at some point, whose files are then checked in-process.
+TEST(ParallelChecks, WorkerProcessesReportWhatOneCheckAtATimeReports) {
+  const char* pszScanner = std::getenv("TV_SCAN_PROGRAM");
+  ASSERT_NE(pszScanner, nullptr) << "the test's environment names the scanner in TV_SCAN_PROGRAM";
+  CTestTree tree;
+  TREE_ROWS[0].pfnMake(tree);
+  TREE_ROWS[1].pfnMake(tree);
+  WalkRecord one = Walk(tree.Root16(), 1);
+  ASSERT_GT(one.nFound, 0);
+
+  struct Row {
+    const char* pszName;
+    String16 strProgram;
+    bool bFails;
+  };
+  std::vector<Row> rows = {
+      {"the scanner", Utf8ToString16(pszScanner), false},
+      {"a program that is not there", tree.Path("no-such-program"), true},
+  };
+#ifndef _WIN32
+  // Workers that end at once, end after reading some requests (so a write
+  // to them fails too), or answer with bytes that are not answers.
+  CTestTree programs;
+  const std::pair<const char*, const char*> scripts[] = {
+      {"a worker that ends at once", "exit 0"},
+      {"a worker that ends midway", "head -c 20 >/dev/null"},
+      {"a worker that answers nonsense", "head -c 20 >/dev/null; printf xyz; cat >/dev/null"},
+  };
+  for (const auto& [pszName, pszBody] : scripts) {
+    std::string name = std::string("w") + std::to_string(rows.size()) + ".sh";
+    std::string text = std::string("#!/bin/sh\n") + pszBody + "\n";
+    programs.File(name, std::vector<uint8_t>(text.begin(), text.end()));
+    std::filesystem::permissions(U8(programs.Path(name)), std::filesystem::perms::owner_all);
+    rows.push_back({pszName, programs.Path(name), true});
+  }
+#endif
+  for (const Row& row : rows) {
+    bool bFailed = !row.bFails;
+    WalkRecord many = Walk(tree.Root16(), 3, row.strProgram, &bFailed);
+    EXPECT_TRUE(many == one) << row.pszName << ": " << many.rows.size() << " rows, " << many.nScanned
+                             << " scanned, against " << one.rows.size() << " and " << one.nScanned;
+    EXPECT_EQ(bFailed, row.bFails) << row.pszName;
+  }
+}
+
 // A stop requested from a checking thread after some files.
 std::atomic<int> g_nChecksBeforeStop{0};
 std::atomic<ScanState*> g_pStopState{nullptr};
@@ -160,7 +211,7 @@ TEST(ParallelChecks, AStopInTheMiddleReportsNothingTwiceAndNothingAfterIt) {
   g_pStopState = &state;
   g_nChecksBeforeStop = 150;
   CScanSession session(state, host, state.control.BeginScan(), CheckThenStop);
-  CParallelChecks checks(CheckThenStop, 4);
+  CParallelChecks checks(CheckThenStop, 4, String16());
   ScanPath(session, tree.Root16(), checks);
   EXPECT_FALSE(checks.Finish(session));
   std::vector<std::string> calls = host.Calls();

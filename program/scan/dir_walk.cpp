@@ -90,12 +90,14 @@ bool TestWalkedFile(CScanSession& session, const String16& strName, const String
 
 namespace {
 
-void WalkPath(CScanSession& session, const String16& strPath, CWalkFileStep& step) {
+String16 WalkPattern(const String16& strPath) {
   // A failed attribute read has every bit set, so a missing or empty path
   // is listed as a folder (and an empty one lists the root folder).
-  String16 strPattern = (GetPathAttributes(strPath.c_str()) & ATTRIBUTE_DIRECTORY) != 0
-                            ? FolderPattern(strPath)
-                            : strPath;
+  return (GetPathAttributes(strPath.c_str()) & ATTRIBUTE_DIRECTORY) != 0 ? FolderPattern(strPath) : strPath;
+}
+
+void WalkPath(CScanSession& session, const String16& strPath, CWalkFileStep& step) {
+  String16 strPattern = WalkPattern(strPath);
   if (strPattern.size() >= SEARCH_PATTERN_MAX) return;  // also what ends every descent
   CDirListing listing;
   if (!listing.Open(strPattern.c_str())) return;
@@ -117,6 +119,8 @@ void WalkPath(CScanSession& session, const String16& strPath, CWalkFileStep& ste
 }
 
 }  // namespace
+
+bool IsWalkablePath(const String16& strPath) { return WalkPattern(strPath).size() < SEARCH_PATTERN_MAX; }
 
 void ScanPath(CScanSession& session, String16 strPath) {
   CTestAtOnce step;

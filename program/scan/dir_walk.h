@@ -25,6 +25,10 @@ void ScanPath(CScanSession& session, String16 strPath);
 // The same walk with each file given to step.
 void ScanPath(CScanSession& session, String16 strPath, CWalkFileStep& step);
 
+// Whether the walk lists strPath at all: its search pattern (above) is
+// shorter than SEARCH_PATTERN_MAX characters. A longer one yields nothing.
+bool IsWalkablePath(const String16& strPath);
+
 // The steps for one file: count it and make it the item under test; then,
 // with the file check's answer, count a detection, log and list it, and
 // refresh the counters. TestWalkedFile takes both with the check between.

@@ -63,6 +63,12 @@ def exit_status_table(demo, clean, demo_found):
     cannot be scanned; the other PATHs are still scanned."""
     missing = os.path.join(work, "missing")
     not_a_folder = os.path.join(clean, "a.txt", "x")
+    # A folder whose walk pattern (path, separator, *.*) reaches 260 characters.
+    too_long = os.path.join(work, "long")
+    while len(win_path(too_long)) < 256:
+        too_long = os.path.join(too_long, "d" * min(40, 256 - len(win_path(too_long)) - 1 or 1))
+    os.makedirs(too_long)
+    shutil.copy(os.path.join(demo, "tools", "updater.exe"), too_long)
     rows = [
         # (name, PATHs, status, found, words on stderr)
         ("clean tree", [clean], 0, 0, []),
@@ -71,6 +77,7 @@ def exit_status_table(demo, clean, demo_found):
         ("missing path, detections", [missing, demo], 1, demo_found, [missing]),
         ("path below a file", [not_a_folder, clean], 2, 0, [not_a_folder]),
         ("only a missing path", [missing], 2, 0, [missing]),
+        ("folder too long to walk, holding a detection", [too_long, clean], 2, 0, [too_long]),
     ]
     for name, paths, status, found, words in rows:
         rc, out, err = run("--json", *map(win_path, paths))
@@ -183,10 +190,12 @@ def jobs_give_the_same_output(demo):
                   "the first and the last file are reported, in that order: %r" % detections)
 
 
-def trash_entries():
-    """{original path: (file in the trash, deletion time)} from .trashinfo files."""
+def trash_entries(trash=None):
+    """{original path: (file in the trash, deletion time)} from the .trashinfo
+    files of a trash folder (default: the home trash)."""
+    trash = trash or os.path.join(xdg, "Trash")
     entries = {}
-    info_dir = os.path.join(xdg, "Trash", "info")
+    info_dir = os.path.join(trash, "info")
     if not os.path.isdir(info_dir):
         return entries
     for name in os.listdir(info_dir):
@@ -197,7 +206,7 @@ def trash_entries():
               "the original path is URL-encoded: %r" % fields.get("Path"))
         original = urllib.parse.unquote_to_bytes(fields.get("Path", ""))
         stamp = time.mktime(time.strptime(fields.get("DeletionDate", ""), "%Y-%m-%dT%H:%M:%S"))
-        entries[original] = (os.path.join(xdg, "Trash", "files", name[:-len(".trashinfo")]), stamp)
+        entries[original] = (os.path.join(trash, "files", name[:-len(".trashinfo")]), stamp)
     return entries
 
 
@@ -265,9 +274,49 @@ def remove_into_the_trash(demo):
     check(rc == 0 and summary(out)["found"] == 0, "nothing left: exit 0 (got %d)" % rc)
 
 
+def remove_on_its_own_mount(demo):
+    """--remove on a file system of its own (a Windows disk mounted on a
+    rescue system): the file goes to that mount's trash, $topdir/.Trash-$uid,
+    whose .trashinfo names it relative to the mount, not to the home trash
+    on another file system."""
+    if os.geteuid() != 0 or not shutil.which("mkfs.ext4"):
+        print("note: the trash of another mount needs root and mkfs.ext4; left out")
+        return
+    image = os.path.join(work, "disk.img")
+    mnt = os.path.join(work, "mnt")
+    os.makedirs(mnt)
+    with open(image, "wb") as f:
+        f.truncate(8 << 20)
+    made = subprocess.run(["mkfs.ext4", "-q", "-F", image], capture_output=True).returncode == 0
+    if not made or subprocess.run(["mount", "-o", "loop", image, mnt], capture_output=True).returncode != 0:
+        print("note: no loop mount here; the trash of another mount is left out")
+        return
+    try:
+        os.makedirs(os.path.join(mnt, "Windows", "Temp"))
+        victim = os.path.join(mnt, "Windows", "Temp", "病毒 1.exe")
+        shutil.copy(os.path.join(demo, "tools", "updater.exe"), victim)
+        home_before = set(trash_entries())
+        before = time.time()
+        rc, out, err = run("--remove", "--json", mnt)
+        after = time.time()
+        check(rc == 1 and summary(out).get("removed") == 1, "removed on its own mount: %d %r %r" % (rc, out, err))
+        check(not os.path.exists(victim), "the file is gone from its folder")
+        entries = trash_entries(os.path.join(mnt, ".Trash-%d" % os.getuid()))
+        entry = entries.get(os.path.relpath(victim, mnt).encode())
+        check(entry is not None, "the mount's trash names the file relative to the mount: %r" % entries)
+        if entry:
+            check(os.path.exists(entry[0]), "the file is in the mount's trash")
+            check(before - 1 <= entry[1] <= after + 1, "deletion date within the run")
+        check(set(trash_entries()) == home_before, "nothing went to the home trash")
+    finally:
+        subprocess.run(["umount", mnt], capture_output=True)
+
+
 def ctrl_c_during_a_parallel_scan():
     """Ctrl+C while four jobs check a large tree: the summary of what was
-    done, nothing counted twice, exit status by the table."""
+    done, nothing counted twice, exit status by the table. The interrupt
+    goes to the whole process group, as a terminal sends it, so the check
+    workers get it too and must leave the stopping to the scanner."""
     root = os.path.join(work, "interrupt")
     worm = open(os.path.join(work, "demo", "tools", "updater.exe"), "rb").read()
     total = 0
@@ -280,12 +329,12 @@ def ctrl_c_during_a_parallel_scan():
             total += 1
     for delay in (0.3, 0.1, 0.02):
         p = subprocess.Popen([scanner, "--json", "--jobs", "4", root], stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE)
+                             stderr=subprocess.PIPE, start_new_session=True)
         time.sleep(delay)
         if p.poll() is not None:
             p.communicate()
             continue  # finished before the interrupt: try sooner
-        p.send_signal(signal.SIGINT)
+        os.killpg(p.pid, signal.SIGINT)
         out, err = p.communicate(timeout=60)
         events = [json.loads(l) for l in out.splitlines()]
         last = events[-1] if events else {}
@@ -296,7 +345,12 @@ def ctrl_c_during_a_parallel_scan():
         check(last.get("found") == len(detections), "found counts each detection shown once: %r" % last)
         check(0 < last.get("scanned", 0) < total, "scanned part of the tree: %r of %d" % (last, total))
         check(p.returncode == (1 if detections else 2), "exit after Ctrl+C (got %d)" % p.returncode)
-        check(b"interrupted" in err, "stderr says it was interrupted: %r" % err)
+        check(err == b"torvane-scan: interrupted\n", "stderr says it was interrupted, and only that: %r" % err)
+        try:
+            os.killpg(p.pid, 0)
+            check(False, "no check worker outlives the scanner")
+        except ProcessLookupError:
+            pass
         print("Ctrl+C after %.2f s: scanned %s of %d files, %d detections" %
               (delay, last.get("scanned"), total, len(detections)))
         return
@@ -405,6 +459,8 @@ try:
     exit_status_table(demo, clean, 6 if raw else 5)
     jobs_give_the_same_output(demo)
     remove_into_the_trash(demo)
+    if not windows:
+        remove_on_its_own_mount(demo)
     if not windows:
         ctrl_c_during_a_parallel_scan()
 finally:
