@@ -7,9 +7,8 @@
 //   ui_bench controls             what each of the dialog's own actions
 //                                 costs on its thread, shown and hidden
 //   ui_bench roundtrip            the bare cost of one call into the
-//                                 dialog's thread: the sent message the
-//                                 dialog uses, and a posted message with
-//                                 an event to wait for
+//                                 dialog's thread: the posted message and
+//                                 event the dialog uses, and a sent one
 //   ui_bench shell FILE FOLDER N  the shell's removal into the recycle bin of
 //                                 N copies of FILE: N calls of one file
 //                                 against one call of N
@@ -229,8 +228,7 @@ int ScanRate(const fs::path& tree, bool bHidden, bool bProfile) {
 }
 
 // The bare cost of one waiting call into the dialog's thread, as the
-// dialog makes it (a sent message), against a posted message whose handler
-// sets an event the caller waits for.
+// dialog makes it (a posted message, then an event), against a sent one.
 int RoundTrip() {
   DialogRun dlg;
   if (dlg.Dlg() == nullptr) return 1;
@@ -242,30 +240,17 @@ int RoundTrip() {
   }
   double seconds = Seconds(start);
   if (nRan != nCalls) return 1;
-  printf("round trip: %.1f us per call (sent message)\n", seconds * 1e6 / nCalls);
+  printf("round trip: %.1f us per call (posted message, then an event)\n", seconds * 1e6 / nCalls);
 
-  struct Posted {
-    HANDLE hDone;
-    int nRan;
-  } posted{::CreateEventW(nullptr, FALSE, FALSE, nullptr), 0};
-  struct Work {
+  struct Work {  // what the dialog's thread runs for WM_SCAN_CALL
     void (*pfnWork)(void*);
     void* pContext;
-  } work{[](void* p) {
-           auto* pPosted = static_cast<Posted*>(p);
-           ++pPosted->nRan;
-           ::SetEvent(pPosted->hDone);
-         },
-         &posted};
+  } work{[](void* p) { ++*static_cast<int*>(p); }, &nRan};
   start = Clock::now();
-  for (int i = 0; i < nCalls; ++i) {
-    ::PostMessageW(dlg.Dlg(), WM_SCAN_CALL, 0, reinterpret_cast<LPARAM>(&work));
-    ::WaitForSingleObject(posted.hDone, INFINITE);
-  }
+  for (int i = 0; i < nCalls; ++i) ::SendMessageW(dlg.Dlg(), WM_SCAN_CALL, 0, reinterpret_cast<LPARAM>(&work));
   seconds = Seconds(start);
-  ::CloseHandle(posted.hDone);
-  if (posted.nRan != nCalls) return 1;
-  printf("round trip: %.1f us per call (posted message, then an event)\n", seconds * 1e6 / nCalls);
+  if (nRan != 2 * nCalls) return 1;
+  printf("round trip: %.1f us per call (sent message)\n", seconds * 1e6 / nCalls);
   return 0;
 }
 

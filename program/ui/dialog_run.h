@@ -73,10 +73,13 @@ class DialogRun {
     StopScanThread(g_scanState);  // and unpaused
     m_thread = std::thread([this] {
       m_dwThreadId = ::GetCurrentThreadId();
-      CQuellixDlg dlg;
-      m_pDlg = &dlg;
-      m_nResult = dlg.DoModal();
-      m_bEnded = true;
+      {
+        CQuellixDlg dlg;
+        m_pDlg = &dlg;
+        m_nResult = dlg.DoModal();
+        m_bEnded = true;
+      }
+      m_bGone = true;
     });
     WaitFor([this] { return (m_hDlg = FindOwnWindow(nullptr, DialogTitle())) != nullptr; }, 10000);
   }
@@ -96,6 +99,8 @@ class DialogRun {
   DWORD ThreadId() const { return m_dwThreadId; }
   CQuellixDlg* Object() const { return m_pDlg; }
   bool Ended() const { return m_bEnded; }
+  // The dialog object is gone too (its destructor waits for a scan thread).
+  bool Gone() const { return m_bGone; }
   HWND Item(int nId) const { return ::GetDlgItem(m_hDlg, nId); }
   std::wstring Text(int nId) const { return WindowText(Item(nId)); }
   bool Enabled(int nId) const { return ::IsWindowEnabled(Item(nId)) != FALSE; }
@@ -198,6 +203,7 @@ class DialogRun {
   std::atomic<DWORD> m_dwThreadId{0};
   HWND m_hDlg = nullptr;
   std::atomic<bool> m_bEnded{false};
+  std::atomic<bool> m_bGone{false};
   std::atomic<CQuellixDlg*> m_pDlg{nullptr};
   INT_PTR m_nResult = 0;
 };

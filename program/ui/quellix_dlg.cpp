@@ -26,7 +26,8 @@ BEGIN_MESSAGE_MAP(CQuellixDlg, CDialog)
   ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-CQuellixDlg::CQuellixDlg(CWnd* pParent) : CDialog(IDD, pParent), m_szDrives{} {
+CQuellixDlg::CQuellixDlg(CWnd* pParent)
+    : CDialog(IDD, pParent), m_szDrives{}, m_hCallDone(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
   m_hIcon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
   m_bDropPath = FALSE;
   m_bBrowsePath = FALSE;
@@ -35,7 +36,8 @@ CQuellixDlg::CQuellixDlg(CWnd* pParent) : CDialog(IDD, pParent), m_szDrives{} {
 CQuellixDlg::~CQuellixDlg() {
   // Enter and Escape end the dialog without stopping a scan. Its thread
   // must not reach this object once it is gone: stop it and let it finish
-  // its item (its calls into the ended dialog return at once).
+  // its item (its calls into the ended dialog return: see
+  // CallOnDialogThread).
   if (g_scanState.hThread != nullptr && !g_scanState.bIdle) {
     StopScanThread();
     WaitForThread(g_scanState.hThread, 0xFFFFFFFF);

@@ -1,21 +1,27 @@
 // The main dialog: what to scan, the scan buttons, the three text lines and
 // the results list. It is also the host the scan thread reports to: the
 // reporting calls run on the dialog's thread, reached from the scan thread
-// through a sent message (CallOnDialogThread).
+// through a posted message that the caller waits for (CallOnDialogThread).
 #pragma once
 
 #include "platform/win32_api.h"
 
 #include <shellapi.h>
 
+#include <mutex>
+
+#include "platform/os_handles.h"
 #include "program/res/resource.h"
 #include "program/scan/scan_host.h"
 #include "program/ui/cdialog.h"
 #include "program/ui/cstring.h"
 #include "program/ui/cwnd.h"
 
-// Sent by CallOnDialogThread: lParam is the work to run.
+// Posted by CallOnDialogThread: lParam is the work to run; wParam is
+// SCAN_CALL_POSTED when the caller waits for the dialog's event, 0 when it
+// sent the message instead.
 constexpr UINT WM_SCAN_CALL = WM_APP + 1;
+constexpr WPARAM SCAN_CALL_POSTED = 1;
 
 class CQuellixDlg : public CDialog, public CScanHost {
  public:
@@ -64,6 +70,10 @@ class CQuellixDlg : public CDialog, public CScanHost {
   // Stops the scan thread: the request, then at most 100 ms of waiting that
   // handles the thread's calls into the dialog; releases the handle.
   void EndScanThread();
+  // Handles what other threads sent to this one and the calls into the
+  // dialog waiting in its queue; no input and no other posted message, so
+  // no handler runs inside the one that calls this.
+  void HandleScanCalls();
 
   // Results list.
   void OnBnClickedDelete();
@@ -83,6 +93,10 @@ class CQuellixDlg : public CDialog, public CScanHost {
 
  private:
   DWORD m_dwDialogThreadId = 0;
+  // One call into the dialog at a time (a stopped scan's thread on its way
+  // out and the next scan's thread take turns); set when it has run.
+  std::mutex m_callMutex;
+  KernelHandle m_hCallDone;
   BOOL m_bRemoving = FALSE;  // the removal command runs
   BOOL m_bListHeld = FALSE;  // the list's painting is held (its timer runs)
 };

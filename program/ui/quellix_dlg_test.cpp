@@ -541,18 +541,28 @@ TEST(Dialog, StopRightAfterStartLeavesNoTraceInTheNextScan) {
 }
 
 TEST(Dialog, ClosingDuringAScanEndsTheDialogPromptly) {
-  for (bool bPaused : {false, true}) {
-    SCOPED_TRACE(bPaused ? "paused" : "running");
+  // The close box stops the scan before the dialog ends; Escape ends the
+  // dialog at once, and the dialog object stops the scan as it goes, while
+  // the scan thread may be waiting for a call the ended dialog never runs.
+  struct Case {
+    const char* pszName;
+    bool bPaused;
+    UINT nMessage;
+    WPARAM wParam;
+  };
+  for (const Case& c : {Case{"running, close box", false, WM_CLOSE, 0}, Case{"paused, close box", true, WM_CLOSE, 0},
+                        Case{"running, Escape", false, WM_COMMAND, IDCANCEL}}) {
+    SCOPED_TRACE(c.pszName);
     DialogRun dlg;
     dlg.Drop({g_pTrees->big});
     ASSERT_TRUE(WaitFor([&] { return dlg.WalkIsIn(g_pTrees->big); }));
-    if (bPaused) dlg.Click(IDC_BTN_PAUSE);
+    if (c.bPaused) dlg.Click(IDC_BTN_PAUSE);
     auto start = Clock::now();
-    // Posted, as the close box reaches the dialog's thread.
-    ::PostMessageW(dlg.Dlg(), WM_CLOSE, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return dlg.Ended(); }, 5000));
+    // Posted, as the close box and the key reach the dialog's thread.
+    ::PostMessageW(dlg.Dlg(), c.nMessage, c.wParam, 0);
+    ASSERT_TRUE(WaitFor([&] { return dlg.Gone(); }, 5000));
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    printf("closed %s scan in %lld ms\n", bPaused ? "a paused" : "a running", static_cast<long long>(ms));
+    printf("%s: dialog gone in %lld ms\n", c.pszName, static_cast<long long>(ms));
     EXPECT_LT(ms, 1000);  // the stop waits at most 100 ms; the rest is the window's teardown
   }
 }

@@ -20,6 +20,9 @@ constexpr UINT_PTR LIST_SHOW_TIMER_ID = 0x715D;
 // A long removal shows the dialog as it stands this often.
 constexpr DWORD REMOVAL_SHOW_MS = 100;
 constexpr int REMOVAL_PUMP_MAX = 200;
+// A caller waiting for its call into the dialog looks this often whether
+// the dialog is still there to run it.
+constexpr DWORD CALL_CHECK_MS = 100;
 
 UINT CheckStateOf(const CListCtrl& list, int nItem) {
   return (list.GetItemState(nItem, LVIS_STATEIMAGEMASK) & LVIS_STATEIMAGEMASK) >> 12;
@@ -65,17 +68,43 @@ void CQuellixDlg::CallOnDialogThread(void (*pfnWork)(void* pContext), void* pCon
     pfnWork(pContext);
     return;
   }
-  // Sent, not posted: returns once the dialog's thread has run the work. A
-  // dialog that is gone runs nothing, and the call returns at once.
+  // Returns once the dialog's thread has run the work. Posted, then waited
+  // for: under Wine a sent message and its reply take five requests to the
+  // server on this side, a posted one and an event two, and the scan makes
+  // one such call per entry.
   DialogWork work{pfnWork, pContext};
   HWND hWnd = m_hWnd;
-  if (hWnd != nullptr) ::SendMessageW(hWnd, WM_SCAN_CALL, 0, reinterpret_cast<LPARAM>(&work));
+  if (hWnd == nullptr) return;
+  if (!m_hCallDone.IsValid()) {
+    ::SendMessageW(hWnd, WM_SCAN_CALL, 0, reinterpret_cast<LPARAM>(&work));
+    return;
+  }
+  std::lock_guard<std::mutex> lock(m_callMutex);
+  if (!::PostMessageW(hWnd, WM_SCAN_CALL, SCAN_CALL_POSTED, reinterpret_cast<LPARAM>(&work))) return;
+  // A dialog that ends with the call still queued never runs it: the
+  // system drops a gone window's messages, and the wait ends with it.
+  while (::WaitForSingleObject(m_hCallDone.Get(), CALL_CHECK_MS) != WAIT_OBJECT_0) {
+    if (!::IsWindow(hWnd)) return;
+  }
 }
 
-LRESULT CQuellixDlg::OnScanCall(WPARAM, LPARAM lParam) {
+LRESULT CQuellixDlg::OnScanCall(WPARAM wParam, LPARAM lParam) {
+  // The waiting caller goes on however the work ends.
+  struct ReleaseCaller {
+    HANDLE hDone;
+    ~ReleaseCaller() {
+      if (hDone != nullptr) ::SetEvent(hDone);
+    }
+  } release{wParam == SCAN_CALL_POSTED ? m_hCallDone.Get() : nullptr};
   const auto* pWork = reinterpret_cast<const DialogWork*>(lParam);
   pWork->pfnWork(pWork->pContext);
   return 0;
+}
+
+void CQuellixDlg::HandleScanCalls() {
+  // A peek for the calls also handles what was sent meanwhile.
+  MSG msg;
+  while (::PeekMessageW(&msg, m_hWnd, WM_SCAN_CALL, WM_SCAN_CALL, PM_REMOVE)) ::DispatchMessageW(&msg);
 }
 
 void CQuellixDlg::OnBnClickedSelectAll() {
@@ -124,12 +153,14 @@ void CQuellixDlg::OnBnClickedDelete() {
 
 void CQuellixDlg::ShowRemovalProgress() {
   // Paints, timers (the paced text lines, and the list's own pace: showing
-  // the list costs more than removing a few dozen rows) and messages sent
-  // by other threads; no input and no other posted message, so no handler
-  // runs inside this one. Bounded, should a window never validate itself.
+  // the list costs more than removing a few dozen rows), calls into the
+  // dialog and messages sent by other threads; no input and no other
+  // posted message, so no handler runs inside this one. Bounded, should a
+  // window never validate itself.
   MSG msg;
   for (int n = 0; n < REMOVAL_PUMP_MAX; ++n) {
-    if (::PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE) ||
+    if (::PeekMessageW(&msg, m_hWnd, WM_SCAN_CALL, WM_SCAN_CALL, PM_REMOVE) ||
+        ::PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE) ||
         ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT | PM_QS_SENDMESSAGE)) {
       ::DispatchMessageW(&msg);
     } else {

@@ -13,21 +13,6 @@ namespace {
 
 constexpr DWORD STOP_WAIT_MS = 100;
 
-// Waits until hThread ends or dwTimeout ms have passed, handling the
-// messages other threads send to this one meanwhile (the scan thread's
-// calls into the dialog), but no input and no posted message.
-void WaitHandlingSentMessages(HANDLE hThread, DWORD dwTimeout) {
-  DWORD dwStart = ::GetTickCount();
-  for (;;) {
-    DWORD dwElapsed = ::GetTickCount() - dwStart;
-    if (dwElapsed >= dwTimeout) return;
-    DWORD dwWait = ::MsgWaitForMultipleObjects(1, &hThread, FALSE, dwTimeout - dwElapsed, QS_SENDMESSAGE);
-    if (dwWait != WAIT_OBJECT_0 + 1) return;  // ended, timed out or failed
-    MSG msg;
-    ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
-}
-
 void CopyPath(Char16* pszTarget, const wchar_t* pszSource) {
   int i = 0;
   for (; i < SCAN_PATH_CHARS - 1 && pszSource[i] != L'\0'; ++i) pszTarget[i] = static_cast<Char16>(pszSource[i]);
@@ -64,7 +49,17 @@ void CQuellixDlg::StartScan() {
 void CQuellixDlg::EndScanThread() {
   StopScanThread();
   if (g_scanState.hThread != nullptr) {
-    WaitHandlingSentMessages(static_cast<HANDLE>(g_scanState.hThread), STOP_WAIT_MS);
+    // Until the thread ends or STOP_WAIT_MS have passed, its calls into the
+    // dialog are handled, so that one it waits in lets it reach its item
+    // boundary; no input and no other posted message.
+    auto hThread = static_cast<HANDLE>(g_scanState.hThread);
+    DWORD dwStart = ::GetTickCount();
+    for (DWORD dwElapsed = 0; dwElapsed < STOP_WAIT_MS; dwElapsed = ::GetTickCount() - dwStart) {
+      DWORD dwWait = ::MsgWaitForMultipleObjects(1, &hThread, FALSE, STOP_WAIT_MS - dwElapsed,
+                                                 QS_SENDMESSAGE | QS_POSTMESSAGE);
+      if (dwWait != WAIT_OBJECT_0 + 1) break;  // ended, timed out or failed
+      HandleScanCalls();
+    }
     CloseThread(g_scanState.hThread);
     g_scanState.hThread = nullptr;
   }
