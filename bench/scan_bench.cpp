@@ -4,7 +4,12 @@
 //     that opens and maps every file, reads the pages the scanner reads
 //     (the headers; in an image, the page of each code signature's offset)
 //     and unmaps it; against the scanner with one job;
-//   - the scanner with two jobs against one, on the warm tree;
+//   - the scanner with two jobs against one, on the warm tree, next to two
+//     floors run at once over the two halves of the tree against one floor
+//     over all of it: what this machine gives two processes that map files
+//     (on a virtual machine that keeps the page tables itself, little), and
+//     the floor with the same pages read into a buffer instead of mapped
+//     (what mapping costs here);
 //   - clamscan with the eleven code signatures as an .ndb database, against
 //     the scanner's default run.
 // Also the scanner's peak memory on a quarter of the tree and on all of it.
@@ -13,6 +18,7 @@
 //
 // usage: scan_bench [TREE_FOLDER]   (made on first use; default /tmp/tv-scan-bench)
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -96,7 +102,43 @@ int MakeTree(const std::string& root) {
 // on virtual machines above all is most of what a file check costs.
 volatile uint8_t g_bSink;
 
-long BareWalk(const std::string& folder) {
+// The pages the scanner reads of a file: the first, and in an image each
+// code signature's.
+template <class Fn>
+uint8_t TouchScannerPages(uint64_t cbFile, uint8_t bFirst, uint8_t bSecond, Fn&& fnByteAt) {
+  uint8_t bSum = bFirst;
+  if (cbFile >= 2 && bFirst == 'M' && bSecond == 'Z') {
+    for (const CodeSignature& signature : CODE_SIGNATURES) {
+      if (signature.dwOffset < cbFile) bSum = static_cast<uint8_t>(bSum + fnByteAt(signature.dwOffset));
+    }
+  }
+  return bSum;
+}
+
+void TouchMapped(const std::string& path) {
+  MappedFile file;
+  if (file.Open(Utf8ToString16(path).c_str(), MAPSHARE_READ, 4000000) != MAPPED_OK) return;
+  const uint8_t* pb = file.Data();
+  g_bSink = TouchScannerPages(file.Size(), pb[0], file.Size() >= 2 ? pb[1] : 0,
+                              [&](uint32_t dwOffset) { return pb[dwOffset]; });
+}
+
+void TouchRead(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  uint8_t rgbPage[4096];
+  if (::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= 4000000 &&
+      ::pread(fd, rgbPage, sizeof rgbPage, 0) >= 2) {
+    g_bSink = TouchScannerPages(static_cast<uint64_t>(st.st_size), rgbPage[0], rgbPage[1], [&](uint32_t dwOffset) {
+      uint8_t rgbWindow[4096];
+      return ::pread(fd, rgbWindow, sizeof rgbWindow, dwOffset) > 0 ? rgbWindow[0] : uint8_t{0};
+    });
+  }
+  ::close(fd);
+}
+
+long BareWalk(const std::string& folder, void (*pfnTouch)(const std::string&)) {
   long nFiles = 0;
   DIR* pDir = ::opendir(folder.c_str());
   if (pDir == nullptr) return 0;
@@ -105,21 +147,10 @@ long BareWalk(const std::string& folder) {
     if (name == "." || name == "..") continue;
     std::string path = folder + "/" + name;
     if (pEntry->d_type == DT_DIR) {
-      nFiles += BareWalk(path);
+      nFiles += BareWalk(path, pfnTouch);
       continue;
     }
-    MappedFile file;
-    if (file.Open(Utf8ToString16(path).c_str(), MAPSHARE_READ, 4000000) == MAPPED_OK) {
-      const uint8_t* pb = file.Data();
-      uint8_t bSum = pb[0];
-      if (file.Size() >= 2 && pb[0] == 'M' && pb[1] == 'Z') {
-        for (const CodeSignature& signature : CODE_SIGNATURES) {
-          uint32_t dwOffset = signature.dwOffset;
-          if (dwOffset < file.Size()) bSum = static_cast<uint8_t>(bSum + pb[dwOffset]);
-        }
-      }
-      g_bSink = bSum;
-    }
+    pfnTouch(path);
     ++nFiles;
   }
   ::closedir(pDir);
@@ -133,10 +164,7 @@ struct RunResult {
   int nExit = -1;
 };
 
-// Runs a program with its output in a file; wall time and peak memory.
-RunResult Run(const std::vector<std::string>& args, const std::string& outPath) {
-  RunResult result;
-  auto t0 = std::chrono::steady_clock::now();
+pid_t Start(const std::vector<std::string>& args, const std::string& outPath) {
   std::fflush(stdout);
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -149,6 +177,14 @@ RunResult Run(const std::vector<std::string>& args, const std::string& outPath) 
     ::execvp(argv[0], argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+// Runs a program with its output in a file; wall time and peak memory.
+RunResult Run(const std::vector<std::string>& args, const std::string& outPath) {
+  RunResult result;
+  auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = Start(args, outPath);
   int status = 0;
   struct rusage usage = {};
   ::wait4(pid, &status, 0, &usage);
@@ -223,11 +259,28 @@ struct Runs {
   double Best() const { return *std::min_element(seconds.begin(), seconds.end()); }
 };
 
+// Two programs at once; the wall time until both have ended.
+double RunTogether(const std::vector<std::string>& first, const std::vector<std::string>& second,
+                   const std::string& outPath) {
+  auto t0 = std::chrono::steady_clock::now();
+  pid_t pidFirst = Start(first, outPath + ".1");
+  pid_t pidSecond = Start(second, outPath + ".2");
+  ::waitpid(pidFirst, nullptr, 0);
+  ::waitpid(pidSecond, nullptr, 0);
+  std::remove((outPath + ".1").c_str());
+  std::remove((outPath + ".2").c_str());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--floor") {
-    std::printf("%ld\n", BareWalk(argv[2]));
+  // --floor / --floor-read FOLDER...: the baseline walk, mapping or reading.
+  if (argc >= 3 && (std::string(argv[1]) == "--floor" || std::string(argv[1]) == "--floor-read")) {
+    auto pfnTouch = std::string(argv[1]) == "--floor" ? TouchMapped : TouchRead;
+    long nFiles = 0;
+    for (int i = 2; i < argc; ++i) nFiles += BareWalk(argv[i], pfnTouch);
+    std::printf("%ld\n", nFiles);
     return 0;
   }
   std::string root = argc > 1 ? argv[1] : "/tmp/tv-scan-bench";
@@ -245,9 +298,17 @@ int main(int argc, char** argv) {
 
   // Warm the page cache, then take turns; the medians are compared.
   Run({self, "--floor", root}, tmp);
-  Runs floor, one, two, deflt;
+  Runs floor, floorRead, floorHalves, one, two, deflt;
+  std::vector<std::string> firstHalf = {self, "--floor"}, secondHalf = {self, "--floor"};
+  for (int p = 0; p < BENCH_PARTS; ++p) {
+    (p < BENCH_PARTS / 2 ? firstHalf : secondHalf).push_back(root + "/part" + std::to_string(p));
+  }
   for (int i = 0; i < 9; ++i) {
     floor.Add(Run({self, "--floor", root}, tmp));
+    floorRead.Add(Run({self, "--floor-read", root}, tmp));
+    RunResult halves;
+    halves.dSeconds = RunTogether(firstHalf, secondHalf, tmp);
+    floorHalves.Add(halves);
     one.Add(Run({scanner, "--json", "--jobs", "1", root}, tmp));
     two.Add(Run({scanner, "--json", "--jobs", "2", root}, tmp));
     deflt.Add(Run({scanner, "--json", root}, tmp));
@@ -259,10 +320,12 @@ int main(int argc, char** argv) {
               found.size(), deflt.last.nExit, bSame ? "yes" : "NO");
   std::printf("median of %zu runs each (best in brackets):\n", one.seconds.size());
   auto show = [&](const char* pszName, const Runs& runs) {
-    std::printf("%-24s %8.0f files/s  (%.3f s; best %.3f s)\n", pszName, nFiles / runs.Median(), runs.Median(),
+    std::printf("%-52s %8.0f files/s  (%.3f s; best %.3f s)\n", pszName, nFiles / runs.Median(), runs.Median(),
                 runs.Best());
   };
   show("floor (open, map, read the scanner's pages, unmap):", floor);
+  show("floor reading those pages instead of mapping:", floorRead);
+  show("two floors at once, one per half of the tree:", floorHalves);
   show("torvane-scan --jobs 1:", one);
   show("torvane-scan --jobs 2:", two);
   show("torvane-scan (default):", deflt);
@@ -270,6 +333,10 @@ int main(int argc, char** argv) {
               floor.Best() / one.Best());
   std::printf("two jobs / one job:      %8.2fx  (target >= 1.6x on two cores; best/best %.2fx)\n",
               one.Median() / two.Median(), one.Best() / two.Best());
+  std::printf("two floors at once / one:%8.2fx  (what this machine gives two processes that map files)\n",
+              floor.Median() / floorHalves.Median());
+  std::printf("mapped floor / read floor:%7.2fx  (what a mapping costs here over a read)\n",
+              floor.Median() / floorRead.Median());
 
   // Peak memory: a quarter of the tree, the same quarter walked four times
   // (four times the files), and the whole tree. The peak belongs to the

@@ -7,7 +7,7 @@
 // Threads. The dialog's windows and its three path members belong to the
 // dialog's thread. The scan thread never touches them directly: it hands a
 // piece of work to CallOnDialogThread, which runs it on the dialog's thread
-// and returns when it has run (the dialog does this with a sent message).
+// and returns when it has run (the dialog posts it a message and waits).
 // Every member function below except CallOnDialogThread is therefore called
 // by the scan on the dialog's thread, and may be called there by the
 // dialog's own handlers as well. None of them may wait for the scan thread.

@@ -5,7 +5,10 @@
 // WM_GETTEXT work as ever, so a reader always gets the last text), but the
 // line is repainted at most once per PACED_TEXT_MS, as a screen can show it.
 // Under Wine a static control paints itself inside every WM_SETTEXT,
-// which would cost the scan more than its file checks.
+// which would cost the scan more than its file checks; and the window's own
+// text store is a request to the server, so it takes the text at the same
+// pace (what reads it without a message, such as another process's
+// GetWindowText, sees the line as last painted).
 #pragma once
 
 #include "platform/win32_api.h"

@@ -469,6 +469,13 @@ TEST(Dialog, StartThenImmediateStopShowsTheFiguresReachedAndNothingMoreArrives) 
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   EXPECT_EQ(dlg.Snapshot(), strBefore);
   EXPECT_EQ(dlg.SummaryBox(), nullptr);
+  // The busy lines answer their text at once and hand it to the window's
+  // own store (what another process reads without a message) at their pace.
+  for (int nId : {IDC_STATIC_COUNTERS, IDC_STATIC_ITEM}) {
+    wchar_t szStored[1400] = {};
+    ::InternalGetWindowText(dlg.Item(nId), szStored, 1400);
+    EXPECT_EQ(std::wstring(szStored), dlg.Text(nId)) << nId;
+  }
 
   // The dropped tree was not walked to its end, so the next start walks it.
   dlg.Click(IDC_BTN_START);

@@ -26,9 +26,13 @@ std::string Utf8(const std::wstring& str) {
   return out;
 }
 
+// What the control answers (as an accessibility tool asks), not the
+// window's own store, which GetWindowText reads across processes: the
+// dialog's busy lines hand it their text only at their repaint's pace.
 std::wstring Text(HWND hWnd) {
   wchar_t sz[4096] = {};
-  ::GetWindowTextW(hWnd, sz, 4096);
+  DWORD_PTR dwResult = 0;
+  ::SendMessageTimeoutW(hWnd, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(sz), SMTO_ABORTIFHUNG, 10000, &dwResult);
   return sz;
 }
 
