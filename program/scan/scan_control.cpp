@@ -10,9 +10,11 @@ uint32_t CScanControl::BeginScan() {
 }
 
 void CScanControl::RequestStop() {
+  m_nStopsWaiting.fetch_add(1);
   std::lock_guard<std::mutex> lock(m_mutex);
   m_bPaused = FALSE;
   RetireLocked();
+  m_nStopsWaiting.fetch_sub(1);
 }
 
 void CScanControl::RetireLocked() {
@@ -40,6 +42,7 @@ bool CScanControl::IsCurrent(uint32_t nTicket) const {
 bool CScanControl::WaitAtBoundary(uint32_t nTicket) { return PassBoundary(nTicket, true) == BOUNDARY_GO; }
 
 CScanControl::BoundaryAnswer CScanControl::PassBoundary(uint32_t nTicket, bool bMayHold) {
+  if (StopRequested()) return BOUNDARY_STOP;
   std::unique_lock<std::mutex> lock(m_mutex);
   auto bFree = [&] { return nTicket != m_nTicket || m_bPaused.load() == FALSE; };
   if (!bMayHold && !bFree()) return BOUNDARY_HOLD;

@@ -11,6 +11,11 @@
 // file check. A new scan may begin at once; the old thread can only find
 // its ticket retired and return.
 //
+// A stop does not queue behind the effects: once RequestStop is called, the
+// effects and boundaries that have not yet taken the lock answer as stopped
+// (a thread that makes one effect after another, such as the console's
+// walk, would otherwise keep taking the lock first).
+//
 // The lock is held only while an effect runs, never while the scan thread
 // waits for the dialog: work for the dialog takes the lock on the dialog's
 // thread (see scan_host.h), and the dialog's thread is also the one that
@@ -47,6 +52,8 @@ class CScanControl {
   void RequestResume();
 
   bool IsCurrent(uint32_t nTicket) const;
+  // A RequestStop has been called and has not yet retired the ticket.
+  bool StopRequested() const { return m_nStopsWaiting.load() != 0; }
 
   // The scan thread's item boundary: waits while the scan is paused, then
   // answers true, or false as soon as the scan has been stopped.
@@ -60,6 +67,7 @@ class CScanControl {
   // Runs fn() under the lock when nTicket is current; answers whether it ran.
   template <class Fn>
   bool Apply(uint32_t nTicket, Fn&& fn) {
+    if (StopRequested()) return false;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (nTicket == 0 || nTicket != m_nTicket) return false;
     fn();
@@ -70,6 +78,7 @@ class CScanControl {
   // ticket: the last effect of a scan that ends by itself.
   template <class Fn>
   bool ApplyAndFinish(uint32_t nTicket, Fn&& fn) {
+    if (StopRequested()) return false;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (nTicket == 0 || nTicket != m_nTicket) return false;
     fn();
@@ -85,4 +94,7 @@ class CScanControl {
   uint32_t m_nTicket = 0;      // the running scan's ticket, 0 when none
   uint32_t m_nLastTicket = 0;  // last ticket handed out (never 0 again)
   std::atomic<BOOL>& m_bPaused;
+  // RequestStop calls on their way to the lock; each leaves it under the lock
+  // once it has retired the ticket, so a scan begun after it never sees it.
+  std::atomic<int> m_nStopsWaiting{0};
 };

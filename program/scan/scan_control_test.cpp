@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 
 TEST(ScanControl, StopRetiresTheTicketAndNewScansGetFreshOnes) {
@@ -22,6 +24,42 @@ TEST(ScanControl, StopRetiresTheTicketAndNewScansGetFreshOnes) {
   EXPECT_TRUE(control.ApplyAndFinish(nSecond, [&] { ++nRuns; }));
   EXPECT_FALSE(control.IsCurrent(nSecond));  // a finished scan is retired too
   EXPECT_EQ(nRuns, 2);
+}
+
+// The console's walk makes one effect after another on its own thread; a
+// stop asked for from another thread meanwhile must not wait behind them.
+TEST(ScanControl, AStopIsNotQueuedBehindABusyThreadsEffects) {
+  std::atomic<BOOL> bPaused{FALSE};
+  CScanControl control(bPaused);
+  uint32_t nTicket = control.BeginScan();
+  std::thread stopper;
+  std::future<bool> effect, finish;
+  std::future<CScanControl::BoundaryAnswer> boundary;
+  bool bAnsweredAtOnce = false;
+  EXPECT_TRUE(control.Apply(nTicket, [&] {
+    // Asked for while this effect holds the lock: the scan's next effects
+    // and its boundary answer as stopped without waiting for the lock.
+    stopper = std::thread([&] { control.RequestStop(); });
+    while (!control.StopRequested()) std::this_thread::yield();
+    effect = std::async(std::launch::async, [&] { return control.Apply(nTicket, [] {}); });
+    finish = std::async(std::launch::async, [&] { return control.ApplyAndFinish(nTicket, [] {}); });
+    boundary = std::async(std::launch::async, [&] { return control.PassBoundary(nTicket, true); });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bAnsweredAtOnce = effect.wait_until(deadline) == std::future_status::ready &&
+                      finish.wait_until(deadline) == std::future_status::ready &&
+                      boundary.wait_until(deadline) == std::future_status::ready;
+  }));
+  EXPECT_TRUE(bAnsweredAtOnce);
+  EXPECT_FALSE(effect.get());
+  EXPECT_FALSE(finish.get());
+  EXPECT_EQ(boundary.get(), CScanControl::BOUNDARY_STOP);
+  stopper.join();
+  EXPECT_FALSE(control.StopRequested());
+  EXPECT_FALSE(control.IsCurrent(nTicket));
+  // A scan begun after the stop has returned is not touched by it.
+  uint32_t nNext = control.BeginScan();
+  EXPECT_TRUE(control.Apply(nNext, [] {}));
+  EXPECT_EQ(control.PassBoundary(nNext, true), CScanControl::BOUNDARY_GO);
 }
 
 TEST(ScanControl, PausedThreadWaitsUntilResumedOrStopped) {

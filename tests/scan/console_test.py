@@ -9,10 +9,12 @@ SAMPLE_TOOL is torvane-make-demo (native); the scanner may be a Windows
 build run through EMULATOR (tests/wine/run.sh; one prefix serves the whole
 script).
 """
+import fcntl
 import json
 import os
 import pty
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -327,34 +329,147 @@ def ctrl_c_during_a_parallel_scan():
             with open(os.path.join(folder, "f%d.exe" % i), "wb") as f:
                 f.write(worm if i % 50 == 0 else b"MZ" + b"\0" * 300)
             total += 1
-    for delay in (0.3, 0.1, 0.02):
-        p = subprocess.Popen([scanner, "--json", "--jobs", "4", root], stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, start_new_session=True)
-        time.sleep(delay)
-        if p.poll() is not None:
-            p.communicate()
-            continue  # finished before the interrupt: try sooner
+    # The output goes through a pipe of one page that is not read until
+    # the interrupt has been sent: the scan, whose output is far larger,
+    # stands blocked part way through and cannot finish first however the
+    # machine schedules this script.
+    read_fd, write_fd = os.pipe()
+    fcntl.fcntl(read_fd, fcntl.F_SETPIPE_SZ, 4096)
+    p = subprocess.Popen([scanner, "--json", "--jobs", "4", root], stdout=write_fd,
+                         stderr=subprocess.PIPE, start_new_session=True)
+    os.close(write_fd)
+    with os.fdopen(read_fd, "rb") as out_pipe:
+        ready, _, _ = select.select([out_pipe], [], [], 60)
+        check(bool(ready), "the scan writes its first output")
         os.killpg(p.pid, signal.SIGINT)
-        out, err = p.communicate(timeout=60)
-        events = [json.loads(l) for l in out.splitlines()]
-        last = events[-1] if events else {}
-        detections = [e["path"] for e in events if e["event"] == "detection"]
-        check(last.get("event") == "summary" and last.get("interrupted") is True,
-              "summary after Ctrl+C: %r" % last)
-        check(len(set(detections)) == len(detections), "no detection twice")
-        check(last.get("found") == len(detections), "found counts each detection shown once: %r" % last)
-        check(0 < last.get("scanned", 0) < total, "scanned part of the tree: %r of %d" % (last, total))
-        check(p.returncode == (1 if detections else 2), "exit after Ctrl+C (got %d)" % p.returncode)
-        check(err == b"torvane-scan: interrupted\n", "stderr says it was interrupted, and only that: %r" % err)
-        try:
-            os.killpg(p.pid, 0)
-            check(False, "no check worker outlives the scanner")
-        except ProcessLookupError:
-            pass
-        print("Ctrl+C after %.2f s: scanned %s of %d files, %d detections" %
-              (delay, last.get("scanned"), total, len(detections)))
+        out = out_pipe.read()
+    err = p.stderr.read()
+    p.wait(timeout=60)
+    events = [json.loads(l) for l in out.splitlines()]
+    removed = [e["path"] for e in events if e["event"] == "removed"]
+    failed = [e for e in events if e["event"] == "remove_failed"]
+    expect_removed = [n for n in names if n != "stuck.exe" or not immutable]
+    check(sorted(os.path.basename(p.replace("\\", "/")) for p in removed) == sorted(expect_removed),
+          "removed events: %r" % removed)
+    check(rc == (3 if immutable else 1), "exit %d with a file left (got %d)" % (3 if immutable else 1, rc))
+    check(summary(out).get("removed") == len(expect_removed), "summary counts the removed: %r" % summary(out))
+    # Each detection line comes just before its removal line.
+    for i, e in enumerate(events[:-1]):
+        if e["event"] in ("removed", "remove_failed"):
+            check(events[i - 1] == {"event": "detection", "path": e["path"], "name": "Trojan.Morvex.Gen"},
+                  "removal follows its detection: %r" % events[i - 1:i + 1])
+    if immutable:
+        check(len(failed) == 1 and failed[0]["path"] == win_path(stuck) and failed[0]["reason"],
+              "remove_failed with a reason: %r" % failed)
+        check(os.path.exists(stuck), "the file that could not be moved stays")
+    entries = trash_entries()
+    for name in expect_removed:
+        path = os.path.join(root, "sub", name)
+        check(not os.path.exists(path), "%s is gone from its folder" % name)
+        entry = entries.get(path.encode())
+        check(entry is not None, "%s has a .trashinfo naming its original path" % name)
+        if entry:
+            check(open(entry[0], "rb").read() == worm, "%s is in the trash, whole" % name)
+            check(before - 1 <= entry[1] <= after + 1, "%s: deletion date within the run" % name)
+    texts = log_texts(bindir) or []
+    removal_lines = [t for t in texts if t.startswith("删除病毒文件 ".encode("gbk" if windows else "utf-8"))]
+    check(len(removal_lines) == len(expect_removed), "one log line per removal: %r" % texts)
+
+    if immutable:
+        set_immutable(stuck, False)
+        rc, out, _ = run("--remove", "--json", win_path(root))
+        check(rc == 1 and summary(out).get("removed") == 1 and not os.path.exists(stuck),
+              "once movable, the file goes and the exit is 1 (got %d)" % rc)
+    rc, out, _ = run("--remove", "--json", win_path(root))
+    check(rc == 0 and summary(out)["found"] == 0, "nothing left: exit 0 (got %d)" % rc)
+
+
+def remove_on_its_own_mount(demo):
+    """--remove on a file system of its own (a Windows disk mounted on a
+    rescue system): the file goes to that mount's trash, $topdir/.Trash-$uid,
+    whose .trashinfo names it relative to the mount, not to the home trash
+    on another file system."""
+    if os.geteuid() != 0 or not shutil.which("mkfs.ext4"):
+        print("note: the trash of another mount needs root and mkfs.ext4; left out")
         return
-    check(False, "the scan always ended before Ctrl+C could reach it")
+    image = os.path.join(work, "disk.img")
+    mnt = os.path.join(work, "mnt")
+    os.makedirs(mnt)
+    with open(image, "wb") as f:
+        f.truncate(8 << 20)
+    made = subprocess.run(["mkfs.ext4", "-q", "-F", image], capture_output=True).returncode == 0
+    if not made or subprocess.run(["mount", "-o", "loop", image, mnt], capture_output=True).returncode != 0:
+        print("note: no loop mount here; the trash of another mount is left out")
+        return
+    try:
+        os.makedirs(os.path.join(mnt, "Windows", "Temp"))
+        victim = os.path.join(mnt, "Windows", "Temp", "病毒 1.exe")
+        shutil.copy(os.path.join(demo, "tools", "updater.exe"), victim)
+        home_before = set(trash_entries())
+        before = time.time()
+        rc, out, err = run("--remove", "--json", mnt)
+        after = time.time()
+        check(rc == 1 and summary(out).get("removed") == 1, "removed on its own mount: %d %r %r" % (rc, out, err))
+        check(not os.path.exists(victim), "the file is gone from its folder")
+        entries = trash_entries(os.path.join(mnt, ".Trash-%d" % os.getuid()))
+        entry = entries.get(os.path.relpath(victim, mnt).encode())
+        check(entry is not None, "the mount's trash names the file relative to the mount: %r" % entries)
+        if entry:
+            check(os.path.exists(entry[0]), "the file is in the mount's trash")
+            check(before - 1 <= entry[1] <= after + 1, "deletion date within the run")
+        check(set(trash_entries()) == home_before, "nothing went to the home trash")
+    finally:
+        subprocess.run(["umount", mnt], capture_output=True)
+
+
+def ctrl_c_during_a_parallel_scan():
+    """Ctrl+C while four jobs check a large tree: the summary of what was
+    done, nothing counted twice, exit status by the table. The interrupt
+    goes to the whole process group, as a terminal sends it, so the check
+    workers get it too and must leave the stopping to the scanner."""
+    root = os.path.join(work, "interrupt")
+    worm = open(os.path.join(work, "demo", "tools", "updater.exe"), "rb").read()
+    total = 0
+    for d in range(60):
+        folder = os.path.join(root, "d%d" % d)
+        os.makedirs(folder)
+        for i in range(400):
+            with open(os.path.join(folder, "f%d.exe" % i), "wb") as f:
+                f.write(worm if i % 50 == 0 else b"MZ" + b"\0" * 300)
+            total += 1
+    p = subprocess.Popen([scanner, "--json", "--jobs", "4", root], stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, start_new_session=True)
+    # Interrupted once its first output has come (a buffer's worth of
+    # detections), so the scan is known to be under way rather than still
+    # starting its workers; most of the tree is still ahead of it.
+    first = p.stdout.readline()
+    if p.poll() is not None:
+        p.communicate()
+        check(False, "the scan ended before Ctrl+C could reach it")
+        return
+    os.killpg(p.pid, signal.SIGINT)
+    # The rest through the same buffered reader: it may hold more than the
+    # first line already. Standard error carries one line at most.
+    out = first + p.stdout.read()
+    err = p.stderr.read()
+    p.wait(timeout=60)
+    events = [json.loads(l) for l in out.splitlines()]
+    last = events[-1] if events else {}
+    detections = [e["path"] for e in events if e["event"] == "detection"]
+    check(last.get("event") == "summary" and last.get("interrupted") is True,
+          "summary after Ctrl+C: %r" % last)
+    check(len(set(detections)) == len(detections), "no detection twice")
+    check(last.get("found") == len(detections), "found counts each detection shown once: %r" % last)
+    check(0 < last.get("scanned", 0) < total, "scanned part of the tree: %r of %d" % (last, total))
+    check(p.returncode == (1 if detections else 2), "exit after Ctrl+C (got %d)" % p.returncode)
+    check(err == b"torvane-scan: interrupted\n", "stderr says it was interrupted, and only that: %r" % err)
+    try:
+        os.killpg(p.pid, 0)
+        check(False, "no check worker outlives the scanner")
+    except ProcessLookupError:
+        pass
+    print("Ctrl+C with the output held: scanned %s of %d files, %d detections" %
+          (last.get("scanned"), total, len(detections)))
 
 
 work = tempfile.mkdtemp(prefix="tv-console-")
