@@ -38,8 +38,11 @@ LRESULT CALLBACK PacedTextProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
       const auto* pszText = reinterpret_cast<const wchar_t*>(lParam);
       pPaced->strText.assign(pszText != nullptr ? pszText : L"");
       if (!pPaced->bDue && ::SetTimer(hWnd, PACED_TIMER_ID, PACED_TEXT_MS, nullptr) != 0) pPaced->bDue = true;
-      // Without a timer the line is shown now rather than never.
-      if (!pPaced->bDue) ::DefWindowProcW(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(pPaced->strText.c_str()));
+      // Without a timer the line is stored and repainted now rather than never.
+      if (!pPaced->bDue) {
+        ::DefWindowProcW(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(pPaced->strText.c_str()));
+        ::InvalidateRect(hWnd, nullptr, TRUE);
+      }
       return TRUE;
     }
     case WM_GETTEXT:
