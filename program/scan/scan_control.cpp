@@ -35,6 +35,7 @@ void CScanControl::RequestResume() {
 }
 
 bool CScanControl::IsCurrent(uint32_t nTicket) const {
+  if (StopRequested()) return false;  // as the effects answer meanwhile
   std::lock_guard<std::mutex> lock(m_mutex);
   return nTicket != 0 && nTicket == m_nTicket;
 }

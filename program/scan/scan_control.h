@@ -12,7 +12,7 @@
 // its ticket retired and return.
 //
 // A stop does not queue behind the effects: once RequestStop is called, the
-// effects and boundaries that have not yet taken the lock answer as stopped
+// effects, boundaries and IsCurrent answer as stopped
 // (a thread that makes one effect after another, such as the console's
 // walk, would otherwise keep taking the lock first).
 //

@@ -44,6 +44,7 @@ TEST(ScanControl, AStopIsNotQueuedBehindABusyThreadsEffects) {
     effect = std::async(std::launch::async, [&] { return control.Apply(nTicket, [] {}); });
     finish = std::async(std::launch::async, [&] { return control.ApplyAndFinish(nTicket, [] {}); });
     boundary = std::async(std::launch::async, [&] { return control.PassBoundary(nTicket, true); });
+    EXPECT_FALSE(control.IsCurrent(nTicket));  // the ticket is not yet retired, but answers as stopped
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     bAnsweredAtOnce = effect.wait_until(deadline) == std::future_status::ready &&
                       finish.wait_until(deadline) == std::future_status::ready &&
