@@ -7,11 +7,25 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/system_error.h"
+
 bool AppendFile::Open(const Char16* pszPath) {
   Close();
   std::string path = String16ToUtf8(pszPath);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return false;
+  m_hFile.Reset(fd);
+  return true;
+}
+
+bool AppendFile::Create(const Char16* pszPath, String16* pstrReason) {
+  Close();
+  std::string path = String16ToUtf8(pszPath);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    *pstrReason = SystemErrorText(LastSystemError());
+    return false;
+  }
   m_hFile.Reset(fd);
   return true;
 }

@@ -7,15 +7,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "platform/os_handles.h"
+#include "platform/system_error.h"
 
 namespace {
 
 bool Fail(int nError, String16* pstrReason) {
-  if (pstrReason != nullptr) *pstrReason = Utf8ToString16(std::strerror(nError));
+  if (pstrReason != nullptr) *pstrReason = SystemErrorText(static_cast<uint32_t>(nError));
   return false;
 }
 

@@ -2,31 +2,14 @@
 // the folder or an opening of the file, with the system's message text.
 #include "platform/path_access.h"
 
-#include <string>
-
 #include "platform/os_handles.h"
+#include "platform/system_error.h"
 #include "platform/win32_api.h"
 
 namespace {
 
 bool Fail(DWORD dwError, String16* pstrReason) {
-  if (pstrReason == nullptr) return false;
-  wchar_t* pszText = nullptr;
-  DWORD cch = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      dwError, 0, reinterpret_cast<wchar_t*>(&pszText), 0, nullptr);
-  if (cch != 0 && pszText != nullptr) {
-    String16 strText(AsChar16(pszText), cch);
-    while (!strText.empty() && (strText.back() == u'\n' || strText.back() == u'\r' || strText.back() == u' ' ||
-                                strText.back() == u'.')) {
-      strText.pop_back();
-    }
-    *pstrReason = strText;
-  } else {
-    std::string text = "system error " + std::to_string(dwError);
-    *pstrReason = Utf8ToString16(text);
-  }
-  if (pszText != nullptr) ::LocalFree(pszText);
+  if (pstrReason != nullptr) *pstrReason = SystemErrorText(dwError);
   return false;
 }
 

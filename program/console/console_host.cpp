@@ -35,6 +35,7 @@ void CConsoleHost::SetCurrentItemText(const Char16* pszText) {
 
 void CConsoleHost::WriteEvent(const std::string& json, const String16& strText) {
   ClearProgress();
+  if (m_pReport != nullptr) m_pReport->WriteLine(json + "}\n");
   if (m_bJson) {
     WriteConsoleBytes(CONSOLE_STDOUT, json + "}\n");
   } else {
@@ -87,18 +88,19 @@ void CConsoleHost::ShowSummaryBox(const Char16* /*pszText*/, const Char16* /*psz
 
 void CConsoleHost::CallOnDialogThread(void (*pfnWork)(void*), void* pContext) { pfnWork(pContext); }
 
-void CConsoleHost::WriteSummary(double dSeconds, bool bInterrupted) {
+void CConsoleHost::WriteSummary(double dSeconds, bool bInterrupted, const std::string& strRecordFields) {
   ClearProgress();
   int32_t nScanned = m_state.nFilesScanned.load();
   char szSeconds[32];
   std::snprintf(szSeconds, sizeof szSeconds, "%.3f", dSeconds);
   long long nRate = dSeconds > 0 ? static_cast<long long>(nScanned / dSeconds + 0.5) : 0;
+  std::string line = "{\"event\":\"summary\",\"scanned\":" + std::to_string(nScanned) +
+                     ",\"found\":" + std::to_string(m_nRows);
+  if (m_bRemove) line += ",\"removed\":" + std::to_string(m_nRemoved);
+  if (bInterrupted) line += ",\"interrupted\":true";
+  line += ",\"seconds\":" + std::string(szSeconds) + strRecordFields + "}\n";
+  if (m_pReport != nullptr) m_pReport->WriteLine(line);
   if (m_bJson) {
-    std::string line = "{\"event\":\"summary\",\"scanned\":" + std::to_string(nScanned) +
-                       ",\"found\":" + std::to_string(m_nRows);
-    if (m_bRemove) line += ",\"removed\":" + std::to_string(m_nRemoved);
-    if (bInterrupted) line += ",\"interrupted\":true";
-    line += ",\"seconds\":" + std::string(szSeconds) + "}\n";
     WriteConsoleBytes(CONSOLE_STDOUT, line);
   } else {
     String16 strLine = u"scanned " + Number16(nScanned) + u" files, found " + Number16(m_nRows);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "program/console/report_file.h"
 #include "program/scan/scan_host.h"
 #include "program/scan/scan_state.h"
 
@@ -43,8 +44,13 @@ class CConsoleHost : public CScanHost {
   // image file) before the file goes.
   void HoldRemovals(bool bHold) { m_bHoldRemovals = bHold; }
 
+  // Every JSON line, with or without --json on standard output, also to
+  // pReport (--report).
+  void CopyJsonLinesTo(CReportFile* pReport) { m_pReport = pReport; }
+
   // The last line: totals, time and rate; then the progress line is cleared.
-  void WriteSummary(double dSeconds, bool bInterrupted);
+  // strRecordFields (run_record.h) end the JSON summary.
+  void WriteSummary(double dSeconds, bool bInterrupted, const std::string& strRecordFields);
 
   int Detections() const { return m_nRows; }
   int Removed() const { return m_nRemoved; }
@@ -65,6 +71,7 @@ class CConsoleHost : public CScanHost {
   bool m_bProgress;
   bool m_bRemove;
   bool m_bHoldRemovals = false;
+  CReportFile* m_pReport = nullptr;
   int m_nRows = 0;
   int m_nRemoved = 0;
   int m_nNotRemoved = 0;

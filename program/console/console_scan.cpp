@@ -13,6 +13,8 @@
 #include "program/console/console_host.h"
 #include "program/console/ended_processes.h"
 #include "program/console/parallel_checks.h"
+#include "program/console/report_file.h"
+#include "program/console/run_record.h"
 #include "program/scan/dir_walk.h"
 #include "program/scan/process_sweep.h"
 #include "program/scan/scan_state.h"
@@ -27,6 +29,7 @@ struct Options {
   bool bRemove = false;
   bool bHelp = false;
   int nJobs = 0;  // 0: one per processor
+  String16 strReport;  // --report FILE, empty when not given
   std::vector<String16> paths;
 };
 
@@ -61,7 +64,8 @@ int DefaultJobs() {
 String16 ConsoleUsageText(bool bCanSweep) {
   const String16 strName = WORM_NAME;
   String16 str =
-      u"usage: torvane-scan [--json] [--sweep] [--log] [--remove] [--jobs N] PATH...\n"
+      u"usage: torvane-scan [--json] [--sweep] [--log] [--remove] [--jobs N]\n"
+      u"                    [--report FILE] PATH...\n"
       u"\n"
       u"Walks each PATH (a folder, depth first, or a single file) and tests every\n"
       u"file for the worm " + strName + u", with the same rules as the removal\n"
@@ -74,7 +78,9 @@ String16 ConsoleUsageText(bool bCanSweep) {
       u"               {\"event\":\"removed\",\"path\":P}\n"
       u"               {\"event\":\"remove_failed\",\"path\":P,\"reason\":R}\n"
       u"             and last {\"event\":\"summary\",\"scanned\":N,\"found\":M,\n"
-      u"             [\"removed\":R,] [\"interrupted\":true,] \"seconds\":S}.\n"
+      u"             [\"removed\":R,] [\"interrupted\":true,] \"seconds\":S,\"host\":H,\n"
+      u"             \"started\":\"YYYY-MM-DDTHH:MM:SSZ\" (UTC),\"version\":V,\"exit\":X},\n"
+      u"             X being the exit status below.\n"
       u"  --sweep    first end every running process whose image file is the worm,\n"
       u"             as the removal tool does (Windows only). Such a process counts\n"
       u"             as a scanned file and is reported with its image path.\n"
@@ -86,6 +92,10 @@ String16 ConsoleUsageText(bool bCanSweep) {
       u"  --jobs N   check files in N processes at once (default: one per\n"
       u"             processor); the output is the same, line for line, for\n"
       u"             every N.\n"
+      u"  --report FILE  write the JSON lines to FILE as well (made anew; standard\n"
+      u"             output is as without it): this machine's record for\n"
+      u"             torvane-report. A FILE that cannot be written stops the run\n"
+      u"             before the scan.\n"
       u"  --help     show this text.\n"
       u"\n"
       u"Without --json: one line per event (\"" + strName + u": <path>\",\n"
@@ -137,6 +147,14 @@ int RunConsoleScanner(const std::vector<String16>& args, const ConsoleServices& 
                                 u", not \"" + strValue + u"\"",
                             services.bCanSweep);
         }
+      } else if (arg == u"--report" || arg.rfind(u"--report=", 0) == 0) {
+        if (!options.strReport.empty()) return UsageError(u"--report given twice", services.bCanSweep);
+        if (arg != u"--report") {
+          options.strReport = arg.substr(9);
+        } else if (i + 1 < args.size()) {
+          options.strReport = args[++i];
+        }
+        if (options.strReport.empty()) return UsageError(u"--report needs a FILE", services.bCanSweep);
       } else if (arg == u"--help" || arg == u"-h") {
         options.bHelp = true;
       } else {
@@ -158,6 +176,15 @@ int RunConsoleScanner(const std::vector<String16>& args, const ConsoleServices& 
     return UsageError(u"no PATH given", services.bCanSweep);
   }
   int nJobs = options.nJobs != 0 ? options.nJobs : DefaultJobs();
+  // A record that cannot be written is known before anything is scanned.
+  CReportFile report;
+  String16 strReportError;
+  if (!options.strReport.empty() && !report.Open(options.strReport, &strReportError)) {
+    WriteConsoleText(CONSOLE_STDERR, u"torvane-scan: --report " + options.strReport + u": " + strReportError + u"\n");
+    FlushConsole(CONSOLE_STDERR);
+    return SCAN_EXIT_USAGE;
+  }
+  RunRecord record = BeginRunRecord();
 
   // One scan; Ctrl+C stops it as the dialog's stop button does, and the
   // summary then gives what was done up to there.
@@ -165,6 +192,7 @@ int RunConsoleScanner(const std::vector<String16>& args, const ConsoleServices& 
   ScanState state;
   if (options.bLog) state.hLog.Open(GetExecutableFolder(), GetUtcDateTime());
   CConsoleHost host(state, options.bJson, IsTerminal(CONSOLE_STDERR), options.bRemove);
+  if (!options.strReport.empty()) host.CopyJsonLinesTo(&report);
   state.pDlg = &host;
   state.bIdle = FALSE;
   CInterruptWatch interrupt([](void* pState) { static_cast<ScanState*>(pState)->control.RequestStop(); },
@@ -226,10 +254,15 @@ int RunConsoleScanner(const std::vector<String16>& args, const ConsoleServices& 
     FlushConsole(CONSOLE_STDERR);
   }
   double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  host.WriteSummary(dSeconds, bInterrupted);
-
+  int nExit = bAllScanned ? SCAN_EXIT_CLEAN : SCAN_EXIT_INCOMPLETE;
   if (host.Detections() > 0) {
-    return options.bRemove && host.NotRemoved() > 0 ? SCAN_EXIT_LEFT_ON_DISK : SCAN_EXIT_FOUND;
+    nExit = options.bRemove && host.NotRemoved() > 0 ? SCAN_EXIT_LEFT_ON_DISK : SCAN_EXIT_FOUND;
   }
-  return bAllScanned ? SCAN_EXIT_CLEAN : SCAN_EXIT_INCOMPLETE;
+  host.WriteSummary(dSeconds, bInterrupted, RunRecordFields(record, nExit));
+  if (report.Failed()) {
+    WriteConsoleText(CONSOLE_STDERR, u"torvane-scan: --report " + options.strReport +
+                                         u": not all of the record could be written\n");
+    FlushConsole(CONSOLE_STDERR);
+  }
+  return nExit;
 }

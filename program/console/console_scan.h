@@ -1,7 +1,7 @@
 // torvane-scan: the dialog's sweep, walk and detector from a command line,
 // with removal, for unattended cleaning.
 //
-//   torvane-scan [--json] [--sweep] [--log] [--remove] [--jobs N] PATH...
+//   torvane-scan [--json] [--sweep] [--log] [--remove] [--jobs N] [--report FILE] PATH...
 //
 // Exit status (also in the --help text):
 //   0  nothing found, and every PATH was scanned

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end checks of torvane-scan on generated trees: output and JSON,
-exit status table, messages for paths that cannot be scanned, --jobs giving
-the same output as one job, --remove into the trash, Ctrl+C.
+the summary's record of the run and --report, exit status table, messages
+for paths that cannot be scanned, --jobs giving the same output as one job,
+--remove into the trash, Ctrl+C.
 
 usage: console_test.py SCANNER SAMPLE_TOOL [EMULATOR]
 
@@ -9,6 +10,7 @@ SAMPLE_TOOL is torvane-make-demo (native); the scanner may be a Windows
 build run through EMULATOR (tests/wine/run.sh; one prefix serves the whole
 script).
 """
+import calendar
 import fcntl
 import json
 import os
@@ -17,6 +19,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -48,6 +51,57 @@ def masked(out):
 
 def summary(out):
     return json.loads(out.splitlines()[-1])
+
+
+def check_record(summary_line, rc, before, after, what):
+    """The summary's record fields: this machine's name, the start time in
+    UTC within the run, the version, and the exit status the run returned.
+    Takes them out of summary_line."""
+    host = summary_line.pop("host", None)
+    started = summary_line.pop("started", "")
+    version = summary_line.pop("version", "")
+    status = summary_line.pop("exit", None)
+    # Wine gives the host's own name (in its own case).
+    check(isinstance(host, str) and host.lower() == socket.gethostname().lower(),
+          "%s: host %r" % (what, host))
+    try:
+        stamp = calendar.timegm(time.strptime(started, "%Y-%m-%dT%H:%M:%SZ"))
+    except ValueError:
+        stamp = None
+    check(stamp is not None and int(before) - 1 <= stamp <= after + 1,
+          "%s: start time in UTC within the run: %r" % (what, started))
+    check(re.fullmatch(r"[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+", version or "") is not None,
+          "%s: version %r" % (what, version))
+    check(status == rc, "%s: the summary's exit status %r is the run's %d" % (what, status, rc))
+
+
+def report_file(demo, clean):
+    """--report FILE: the JSON lines to FILE whatever standard output is,
+    the file made anew; a FILE that cannot be written stops the run before
+    anything is scanned."""
+    report = os.path.join(work, "report.json")
+    with open(report, "w") as f:
+        f.write("an older file's text, longer than nothing\n" * 100)
+    rc, out, err = run("--json", "--report", win_path(report), win_path(demo))
+    check(rc == 1 and open(report, "rb").read() == out, "--json --report: the file holds standard output")
+    # Without --json standard output is as without --report.
+    rc_text, text, _ = run(win_path(demo))
+    rc, out, err = run("--report=" + win_path(report), win_path(demo))
+    check(rc == rc_text and masked(out) == masked(text), "--report leaves readable output as it was")
+    lines = open(report, "rb").read().splitlines()
+    check(len(lines) == len(text.splitlines()) and json.loads(lines[-1])["exit"] == rc,
+          "--report without --json: a JSON line per event and the summary: %r" % lines[-1:])
+
+    missing = os.path.join(work, "no-such-folder", "r.json")
+    rc, out, err = run("--json", "--report", win_path(missing), win_path(clean))
+    lead = "torvane-scan: --report %s: " % win_path(missing)
+    err_text = err.decode("utf-8", "replace")
+    check(rc == 2 and out == b"" and err_text.startswith(lead) and len(err_text.strip()) > len(lead)
+          and err_text.count("\n") == 1, "an unwritable FILE: exit 2, one line naming it and why: %r" % err)
+    for args in (["--report"], ["--report=", win_path(clean)],
+                 ["--report", win_path(report), "--report", win_path(report), win_path(clean)]):
+        rc, out, err = run(*args)
+        check(rc == 2 and b"usage: torvane-scan" in err and out == b"", "usage error for %r" % args)
 
 
 def win_path(path):
@@ -85,6 +139,7 @@ def exit_status_table(demo, clean, demo_found):
         rc, out, err = run("--json", *map(win_path, paths))
         check(rc == status, "%s: exit %d (got %d)" % (name, status, rc))
         check(summary(out)["found"] == found, "%s: found %d (got %r)" % (name, found, summary(out)))
+        check(summary(out)["exit"] == rc, "%s: the summary's exit status is the run's" % name)
         err_lines = err.decode("utf-8", "replace").splitlines()
         check(len(err_lines) == len(words), "%s: one stderr line per bad PATH: %r" % (name, err_lines))
         for word, line in zip(words, err_lines):
@@ -354,6 +409,7 @@ def ctrl_c_during_a_parallel_scan():
     check(last.get("found") == len(detections), "found counts each detection shown once: %r" % last)
     check(0 < last.get("scanned", 0) < total, "scanned part of the tree: %r of %d" % (last, total))
     check(p.returncode == (1 if detections else 2), "exit after Ctrl+C (got %d)" % p.returncode)
+    check(last.get("exit") == p.returncode, "the summary's exit status after Ctrl+C: %r" % last)
     check(err == b"torvane-scan: interrupted\n", "stderr says it was interrupted, and only that: %r" % err)
     try:
         os.killpg(p.pid, 0)
@@ -407,7 +463,9 @@ try:
     check(err == b"", "nothing on stderr without a terminal: %r" % err[:200])
 
     # JSON: every line parses; paths round-trip to the very file names.
+    before = time.time()
     rc, out, err = run("--json", win_path(demo))
+    after = time.time()
     check(rc == 1, "--json exit 1")
     events = []
     for line in out.split(b"\n")[:-1]:
@@ -419,6 +477,7 @@ try:
     detections = [e for e in events[:-1] if e.get("event") == "detection"]
     check(all(e["name"] == "Trojan.Morvex.Gen" for e in detections), "detection names")
     seconds = events[-1].pop("seconds", None)
+    check_record(events[-1], rc, before, after, "--json")
     check(isinstance(seconds, float) and seconds >= 0, "summary gives the seconds: %r" % seconds)
     check(events[-1] == {"event": "summary", "scanned": 11 if raw else 10, "found": 6 if raw else 5},
           "summary object: %r" % events[-1:])
@@ -463,6 +522,7 @@ try:
         check(os.WEXITSTATUS(status) == 1, "exit 1 under a terminal")
         check(b"\rscanned " in seen and b", found " in seen, "progress line on a terminal: %r" % seen[:200])
 
+    report_file(demo, clean)
     exit_status_table(demo, clean, 6 if raw else 5)
     jobs_give_the_same_output(demo)
     remove_into_the_trash(demo)

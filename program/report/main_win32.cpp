@@ -1,0 +1,12 @@
+// torvane-report on Windows: a wide-character entry point, so arguments
+// keep every character of their paths.
+#include <vector>
+
+#include "platform/win32_api.h"
+#include "program/report/fleet_report.h"
+
+int wmain(int argc, wchar_t** argv) {
+  std::vector<String16> args;
+  for (int i = 1; i < argc; ++i) args.push_back(AsChar16(argv[i]));
+  return RunFleetReport(args);
+}
