@@ -11,6 +11,7 @@ packages=(
   wine64 wine xvfb xauth xdotool x11-utils imagemagick fonts-wqy-zenhei locales
   openssl osslsigncode
   clamav hyperfine time
+  ansible
 )
 
 missing=()

@@ -115,7 +115,7 @@ RecordResult ReadRecord(const uint8_t* pb, size_t cb, FleetRecord* pRecord, Stri
   FleetRecord record;
   record.strFile = pRecord->strFile;
   if (bytes.substr(0, RECORD_LEAD.size()) != RECORD_LEAD.substr(0, bytes.size())) {
-    *pstrWhy = u"it does not begin as a record of torvane-scan does";
+    *pstrWhy = u"it does not begin as a record of torvane-scan";
     return RECORD_NOT_A_RECORD;
   }
   EventTally tally;
