@@ -46,6 +46,7 @@ def run(*args, exe=None, env=None, prefix=()):
 def masked(out):
     """The output with its timing fields (which differ run to run) masked."""
     out = re.sub(rb"in [0-9]+\.[0-9]{3} s \([0-9]+ files/s\)", b"in S s (F files/s)", out)
+    out = re.sub(rb'"started":"[0-9T:Z-]{20}"', b'"started":T', out)
     return re.sub(rb'"seconds":[0-9]+\.[0-9]{3}', b'"seconds":S', out)
 
 
