@@ -99,6 +99,13 @@ def report_file(demo, clean):
     err_text = err.decode("utf-8", "replace")
     check(rc == 2 and out == b"" and err_text.startswith(lead) and len(err_text.strip()) > len(lead)
           and err_text.count("\n") == 1, "an unwritable FILE: exit 2, one line naming it and why: %r" % err)
+    if os.path.exists("/dev/full") and not windows:
+        # A record that stops being written (a full disk) is said at the
+        # end; the scan and its exit status are as they were.
+        rc, out, err = run("--json", "--report", "/dev/full", demo)
+        check(rc == 1 and summary(out)["exit"] == 1
+              and err == b"torvane-scan: --report /dev/full: not all of the record could be written\n",
+              "a full disk under --report FILE is said once, at the end: %d %r" % (rc, err))
     for args in (["--report"], ["--report=", win_path(clean)],
                  ["--report", win_path(report), "--report", win_path(report), win_path(clean)]):
         rc, out, err = run(*args)
