@@ -1,6 +1,6 @@
 #include "sign/tool/verdict_output.h"
 
-#include "program/console/json_text.h"
+#include "common/json_text.h"
 
 namespace {
 
