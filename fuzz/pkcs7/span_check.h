@@ -28,5 +28,8 @@ inline void CheckCertificate(const CertificateRecord& r, const uint8_t* pbBegin,
   CheckSpan(r.pbIssuerName, r.cbIssuerName, pbBegin, pbEnd);
   CheckSpan(r.pbToBeSigned, r.cbToBeSigned, pbBegin, pbEnd);
   CheckSpan(r.pbSignature, r.cbSignature, pbBegin, pbEnd);
+  CheckSpan(r.pbSubjectName, r.cbSubjectName, pbBegin, pbEnd);
+  CheckSpan(r.pbExtKeyUsage, r.cbExtKeyUsage, pbBegin, pbEnd);
+  if (r.nVersion < 1 || r.nVersion > 3 || r.nPathLength < -1) __builtin_trap();
   if (r.pbModulus == nullptr || r.pbExponent == nullptr || r.pbEncoded == nullptr) __builtin_trap();
 }

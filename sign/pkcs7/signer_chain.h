@@ -3,9 +3,12 @@
 //
 // Certificates are matched by their spans: two are equal when both are
 // present with the same length and bytes; common names must have the same
-// string tag as well. Names are not normalised and no validity period,
-// key usage or constraint is looked at: trust comes from the registry's
-// roots and the signatures between them alone.
+// string tag as well. Names are not normalised. Every issuer taken from the
+// signature must be a certification authority (basic constraints cA TRUE,
+// keyCertSign where it has a key usage, its path length kept; a version 1
+// certificate only when self-issued); the registry's roots are trust anchors
+// and are not asked. The modern profile adds validity and the signer's
+// extended key usage (ChainPolicy).
 #pragma once
 
 #include <cstdint>

@@ -92,6 +92,17 @@ bool SignatureAlgorithmSupported(const SignerInfoView& signer, std::string* pstr
   return false;
 }
 
+// Certificates passed over because they do not parse, for a failure's
+// reason: " (certificates 2, 5 of the signature's do not read)".
+std::string UnreadText(const std::vector<uint32_t>& unread, const char* pszWhose) {
+  if (unread.empty()) return "";
+  std::string str = unread.size() == 1 ? " (certificate " : " (certificates ";
+  for (size_t i = 0; i < unread.size(); ++i)
+    str += (i == 0 ? "" : ", ") + std::to_string(unread[i]);
+  return str + " of " + pszWhose + " certificates " + (unread.size() == 1 ? "does" : "do") +
+         " not read)";
+}
+
 std::string SignerText(const CertificateRecord& signer) {
   return "signer \"" + SubjectCommonNameText(signer) + "\"";
 }
@@ -103,18 +114,26 @@ int64_t SigningTime(const SignedDataView& view, int64_t nNow, SignatureReport* p
   const TimestampResult result =
       CheckTimestamp(view.signer, [&](const TimestampView& timestamp, std::string* pstrReason) {
         std::vector<CertificateRecord> tokenCertificates;
+        std::vector<uint32_t> unread;
+        const uint8_t* pbCertificatesEnd = timestamp.pbCertificates + timestamp.cbCertificates;
         if (timestamp.pbCertificates != nullptr &&
-            !ParseCertificateRun(timestamp.pbCertificates, timestamp.cbCertificates,
-                                 &tokenCertificates)) {
-          *pstrReason = "the timestamp's certificates do not read";
+            !ReadCertificateSet(timestamp.pbCertificates, pbCertificatesEnd, pbCertificatesEnd,
+                                PROFILE_MODERN, &tokenCertificates, &unread)) {
+          *pstrReason = "the timestamp token's certificates field does not read";
           return false;
         }
         bool bUnsupported = false;
-        return VerifySignerInfoModern(
-            timestamp.signer,
-            timestamp.pbCertificates != nullptr ? tokenCertificates : view.Certificates,
-            timestamp.nTime, OID_KP_TIME_STAMPING, sizeof OID_KP_TIME_STAMPING, pstrReason,
-            &bUnsupported);
+        if (VerifySignerInfoModern(
+                timestamp.signer,
+                timestamp.pbCertificates != nullptr ? tokenCertificates : view.Certificates,
+                timestamp.nTime, OID_KP_TIME_STAMPING, sizeof OID_KP_TIME_STAMPING, pstrReason,
+                &bUnsupported))
+          return true;
+        *pstrReason += UnreadText(timestamp.pbCertificates != nullptr ? unread
+                                                                      : view.UnreadCertificates,
+                                  timestamp.pbCertificates != nullptr ? "the timestamp token's"
+                                                                      : "the signature's");
+        return false;
       });
   if (pReport != nullptr) {
     pReport->bTimestamped = result.nStatus == TIMESTAMP_VERIFIED;
@@ -204,7 +223,8 @@ int CheckImageSignature(const ImageToCheck& image, const SignedDataView& view, S
     if (pReport != nullptr) pReport->nSigningTime = policy.nTime;
   }
   if (!ChainToTrustedRoot(view.Certificates, pSigner, policy))
-    return Failed(pReport, "chain: " + strReason, bUnsupported);
+    return Failed(pReport, "chain: " + strReason + UnreadText(view.UnreadCertificates, "the signature's"),
+                  bUnsupported);
 
   bool bDigested = false;
   if (view.pbImageDigest == nullptr) return Failed(pReport, "no image digest");
@@ -278,23 +298,6 @@ bool VerifySignerInfoModern(const SignerInfoView& signer,
     return false;
   }
   return true;
-}
-
-bool ParseCertificateRun(const uint8_t* pb, uint32_t cb,
-                         std::vector<CertificateRecord>* pCertificates) {
-  pCertificates->clear();
-  if (pb == nullptr) return false;
-  const uint8_t* pbEnd = pb + cb;
-  try {
-    while (pb < pbEnd) {
-      CertificateRecord record;
-      if (!ParseCertificate(pb, pbEnd, &record, &pb, PROFILE_MODERN)) return false;
-      pCertificates->push_back(record);
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return !pCertificates->empty();
 }
 
 int VerifySignedData(const uint8_t* pbView, uint32_t cbFile, uint32_t dwTable, Char16* pszName,
