@@ -253,6 +253,18 @@ const CertificateRecord* SelectSignerCertificate(const SignedDataView& view) {
   }
 }
 
+const CertificateRecord* FindSignerCertificate(const SignerInfoView& signer,
+                                               const std::vector<CertificateRecord>& certificates) {
+  for (const CertificateRecord& c : certificates) {
+    if (SpansMatch(c.pbSerialNumber, c.cbSerialNumber, signer.pbSerial, signer.cbSerial) &&
+        SpansMatch(c.pbIssuerName, c.cbIssuerName, signer.pbIssuerName, signer.cbIssuerName))
+      return &c;
+    if (SpansMatch(c.pbSubjectKeyId, c.cbSubjectKeyId, signer.pbSubjectKeyId, signer.cbSubjectKeyId))
+      return &c;
+  }
+  return nullptr;
+}
+
 bool ChainToTrustedRoot(const SignedDataView& view, const CertificateRecord* pSigner) {
   return ChainToTrustedRoot(view.Certificates, pSigner, ChainPolicy{});
 }

@@ -27,6 +27,12 @@
 // subject common name are chosen. Null when none.
 const CertificateRecord* SelectSignerCertificate(const SignedDataView& view);
 
+// The certificate a SignerInfo names (a timestamp's or a nested
+// signature's signer): by issuer Name and serial number, or by subject key
+// identifier; the first in list order. Null when none.
+const CertificateRecord* FindSignerCertificate(const SignerInfoView& signer,
+                                               const std::vector<CertificateRecord>& certificates);
+
 // True when pSigner chains to a trusted root: a certificate of the chain
 // whose thumbprint is a registry root's name, or one that verifies under
 // the key of a registry root naming it (by issuer name or authority serial

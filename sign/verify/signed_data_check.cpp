@@ -238,25 +238,6 @@ int CheckImageSignature(const ImageToCheck& image, const SignedDataView& view, S
   return VERIFY_OK;
 }
 
-// The signer's certificate of a SignerInfo: by issuer and serial number, or
-// by subject key identifier.
-const CertificateRecord* FindSignerCertificate(const SignerInfoView& signer,
-                                               const std::vector<CertificateRecord>& certificates) {
-  for (const CertificateRecord& c : certificates) {
-    if (signer.pbSerial != nullptr && c.pbSerialNumber != nullptr &&
-        c.cbSerialNumber == signer.cbSerial &&
-        std::memcmp(c.pbSerialNumber, signer.pbSerial, signer.cbSerial) == 0 &&
-        c.pbIssuerName != nullptr && c.cbIssuerName == signer.cbIssuerName &&
-        std::memcmp(c.pbIssuerName, signer.pbIssuerName, signer.cbIssuerName) == 0)
-      return &c;
-    if (signer.pbSubjectKeyId != nullptr && c.pbSubjectKeyId != nullptr &&
-        c.cbSubjectKeyId == signer.cbSubjectKeyId &&
-        std::memcmp(c.pbSubjectKeyId, signer.pbSubjectKeyId, signer.cbSubjectKeyId) == 0)
-      return &c;
-  }
-  return nullptr;
-}
-
 bool VerifySignerInfoModern(const SignerInfoView& signer,
                             const std::vector<CertificateRecord>& certificates, int64_t nTime,
                             const uint8_t* pbRequiredUsage, uint32_t cbRequiredUsage,
