@@ -12,16 +12,13 @@
 #include "sign/pkcs7/signer_chain.h"
 #include "sign/pkcs7/object_ids.h"
 #include "sign/pkcs7/timestamp.h"
+#include "sign/verify/certificate_table.h"
 #include "sign/verify/embedded_signature.h"
 #include "sign/verify/signature_check.h"
 #include "sign/verify/guarded_call.h"
 #include "sign/verify/pe_image.h"
 
 namespace {
-
-constexpr uint16_t WIN_CERT_REVISION_2_0 = 0x0200;
-constexpr uint16_t WIN_CERT_TYPE_PKCS_SIGNED_DATA = 0x0002;
-constexpr uint32_t WIN_CERT_HEADER_SIZE = 8;
 
 // The first certificate-table entry's end E, or 0 when its header does not
 // hold: a table too small for the header, another revision or type, an
@@ -36,20 +33,12 @@ uint32_t CertificateEntryEnd(const uint8_t* pbView, uint32_t cbFile, uint32_t dw
   }
   if (dir.cbTable < WIN_CERT_HEADER_SIZE) return 0;
   if (!IsInBounds(cbFile, dwTable, WIN_CERT_HEADER_SIZE)) return 0;
-  const uint8_t* pbEntry = pbView + dwTable;
-  const uint32_t cbEntry = Load32(pbEntry);
-  if (Load16(pbEntry + 4) != WIN_CERT_REVISION_2_0 ||
-      Load16(pbEntry + 6) != WIN_CERT_TYPE_PKCS_SIGNED_DATA)
-    return 0;
+  const CertificateEntryHeader entry = ReadCertificateEntryHeader(pbView + dwTable);
+  const uint32_t cbEntry = entry.cbLength;
+  if (!IsSignatureEntry(entry)) return 0;
   const uint64_t dwEnd = static_cast<uint64_t>(dwTable) + cbEntry;
   if (cbEntry < WIN_CERT_HEADER_SIZE || dwEnd > cbFile) return 0;
   return static_cast<uint32_t>(dwEnd);
-}
-
-// Runs under the read guard: the destination is the caller's.
-bool CopyViewBytes(uint8_t* pbTo, const uint8_t* pbFrom, uint32_t cb) {
-  if (cb != 0) std::memcpy(pbTo, pbFrom, cb);
-  return true;
 }
 
 // The digest of authenticated attributes (the element from its 0xA0 tag) as
@@ -158,10 +147,8 @@ int CheckSignedData(const uint8_t* pbView, uint32_t cbFile, uint32_t dwTable, Ch
   if (dwEntryEnd == 0) return VERIFY_FAILED;
 
   const uint32_t cbSignature = dwEntryEnd - dwTable - WIN_CERT_HEADER_SIZE;
-  std::vector<uint8_t> signature(cbSignature);
-  bool bCopied = false;
-  if (!CallGuarded(pbView, cbFile, &bCopied, CopyViewBytes, signature.data(),
-                   pbView + dwTable + WIN_CERT_HEADER_SIZE, cbSignature))
+  std::vector<uint8_t> signature;
+  if (!CopyFromView(pbView, cbFile, pbView + dwTable + WIN_CERT_HEADER_SIZE, cbSignature, &signature))
     return VERIFY_UNREADABLE;
 
   SignedDataView view;
