@@ -2,6 +2,7 @@
 
 #include "platform/ansi_text.h"
 #include "sign/result_codes.h"
+#include "sign/verify/catalog_search.h"
 #include "sign/verify/own_route.h"
 
 namespace {
@@ -12,7 +13,8 @@ int NoSystemTrust(const Char16*, int*, Char16*, uint32_t) { return SIGN_E_NOT_BO
 
 constexpr SignRoutes kRoutes = {
     NoBindingNeeded,         AnsiToUtf16,       Utf16ToAnsi,
-    VerifyEmbeddedSignature, CheckCatalogRoute, NoSystemTrust,
+    VerifyEmbeddedSignature, CheckCatalogRouteIn, NoSystemTrust,
+    nullptr,  // the system's catalog folder
 };
 
 }  // namespace

@@ -176,8 +176,9 @@ int RunSignVerify(const std::vector<String16>& args) {
   if (!options.strCatroot.empty()) {
     if (!IsFolder(options.strCatroot)) return UsageError(u"not a folder: " + options.strCatroot);
     strCatalogFolder = CatalogFolderOf(options.strCatroot);
-    SetClassicCatalogPattern(strCatalogFolder + PATH_SEPARATOR + u"*.*");
   }
+  const String16 strCatalogPattern =
+      strCatalogFolder.empty() ? String16() : strCatalogFolder + PATH_SEPARATOR + u"*.*";
 
   int nExit = VERIFY_EXIT_VERIFIED;
   for (const String16& strFile : options.files) {
@@ -186,7 +187,7 @@ int RunSignVerify(const std::vector<String16>& args) {
     verdicts.bReadable = IsReadable(strFile);
     if (verdicts.bReadable) {
       verdicts.modern = ModernVerdictOf(strFile.c_str(), strCatalogFolder);
-      verdicts.classic = ClassicVerdict(strFile.c_str());
+      verdicts.classic = ClassicVerdict(strFile.c_str(), strCatalogPattern);
       verdicts.system = SystemVerdict(strFile.c_str());
       FindDifferences(&verdicts);
       if (!verdicts.modern.bVerified && nExit == VERIFY_EXIT_VERIFIED) nExit = VERIFY_EXIT_NOT_VERIFIED;
