@@ -59,3 +59,21 @@ if(TV_BUILD_TESTS)
     VERBATIM)
   add_custom_target(tv_debian_signed DEPENDS ${TV_DEBIAN_SIGNED}/stamp)
 endif()
+
+# Signed Windows programs and libraries from public npm packages, pinned,
+# and their roots (Debian's CA bundle, the self-signed certificates the files
+# carry), with what osslsigncode said of each (tests/signing/fetch_npm_signed.sh
+# lists them), downloaded once into $TV_BINARY_DIR/cache/npm-signed (kept
+# across rebuilds; copy its tgz/ and debs/ between builds to download
+# nothing). Made only for the tests that depend on it:
+#   add_dependencies(<test target> tv_npm_signed)
+if(TV_BUILD_TESTS)
+  set(TV_NPM_SIGNED ${CMAKE_BINARY_DIR}/cache/npm-signed)
+  add_custom_command(
+    OUTPUT ${TV_NPM_SIGNED}/stamp
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/signing/fetch_npm_signed.sh ${TV_NPM_SIGNED}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tests/signing/fetch_npm_signed.sh
+    COMMENT "Fetching signed Windows files from npm packages"
+    VERBATIM)
+  add_custom_target(tv_npm_signed DEPENDS ${TV_NPM_SIGNED}/stamp)
+endif()

@@ -28,5 +28,12 @@ inline void CheckCertificate(const CertificateRecord& r, const uint8_t* pbBegin,
   CheckSpan(r.pbIssuerName, r.cbIssuerName, pbBegin, pbEnd);
   CheckSpan(r.pbToBeSigned, r.cbToBeSigned, pbBegin, pbEnd);
   CheckSpan(r.pbSignature, r.cbSignature, pbBegin, pbEnd);
-  if (r.pbModulus == nullptr || r.pbExponent == nullptr || r.pbEncoded == nullptr) __builtin_trap();
+  CheckSpan(r.pbSubjectName, r.cbSubjectName, pbBegin, pbEnd);
+  CheckSpan(r.pbExtKeyUsage, r.cbExtKeyUsage, pbBegin, pbEnd);
+  if (r.nVersion < 1 || r.nVersion > 3 || r.nPathLength < -1) __builtin_trap();
+  CheckSpan(r.pbKeyOid, r.cbKeyOid, pbBegin, pbEnd);
+  CheckSpan(r.pbSignatureOid, r.cbSignatureOid, pbBegin, pbEnd);
+  if (r.pbEncoded == nullptr) __builtin_trap();
+  // Only the modern parse keeps a key other than RSA, and then without one.
+  if (r.bRsaKey != (r.pbModulus != nullptr && r.pbExponent != nullptr)) __builtin_trap();
 }

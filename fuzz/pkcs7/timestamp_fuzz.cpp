@@ -3,6 +3,7 @@
 // imprint checks must stay inside the input and always answer.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "fuzz/pkcs7/span_check.h"
 #include "sign/pkcs7/timestamp.h"
@@ -34,6 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckSignerInfo(outer, data, pbEnd);
     TimestampResult result = CheckTimestamp(outer, [&](const TimestampView& view, std::string*) {
       CheckView(view, data, pbEnd);
+      // A token's certificates set, as the verification reads it.
+      std::vector<CertificateRecord> certificates;
+      std::vector<uint32_t> unread;
+      const uint8_t* pbSetEnd = view.pbCertificates + view.cbCertificates;
+      if (view.pbCertificates != nullptr &&
+          ReadCertificateSet(view.pbCertificates, pbSetEnd, pbSetEnd, PROFILE_MODERN, &certificates,
+                             &unread)) {
+        for (const CertificateRecord& r : certificates) CheckCertificate(r, data, pbEnd);
+      }
       return true;
     });
     if (result.nStatus == TIMESTAMP_VERIFIED && result.nKind == TIMESTAMP_KIND_NONE) __builtin_trap();

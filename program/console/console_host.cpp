@@ -5,7 +5,7 @@
 
 #include "platform/console_out.h"
 #include "platform/recycle.h"
-#include "program/console/json_text.h"
+#include "common/json_text.h"
 #include "program/scan/worm_name.h"
 
 namespace {

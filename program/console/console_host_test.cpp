@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "program/console/json_text.h"
+#include "common/json_text.h"
 #include "program/scan/scan_test_tree.h"
 
 TEST(ConsoleHost, AFileGoneBeforeItsRemovalIsNotCounted) {

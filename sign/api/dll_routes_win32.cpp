@@ -1,6 +1,7 @@
 // Win32 only: the routes of Sign.dll's exports.
 #include "platform/ansi_text.h"
 #include "sign/api/dll_routes.h"
+#include "sign/verify/catalog_search.h"
 #include "sign/verify/own_route.h"
 #include "sign/verify/system_trust.h"
 #include "sign/verify/trust_binding.h"
@@ -9,7 +10,8 @@ namespace {
 
 constexpr SignRoutes kRoutes = {
     EnsureTrustBinding,      AnsiToUtf16,       Utf16ToAnsi,
-    VerifyEmbeddedSignature, CheckCatalogRoute, VerifyWithSystemTrust,
+    VerifyEmbeddedSignature, CheckCatalogRouteIn, VerifyWithSystemTrust,
+    nullptr,  // the system's catalog folder
 };
 
 }  // namespace

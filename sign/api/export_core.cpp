@@ -95,7 +95,7 @@ int CheckFileSignOwn(const SignRoutes& routes, const char* pszPath, char* pszSig
   if (nResult != SIGN_NO_EMBEDDED_SIGNATURE) return 0;
 
   int bFound = 0;
-  if (routes.pfnCheckCatalogRoute(szPath, &bFound) != SIGN_OK) return 0;
+  if (routes.pfnCheckCatalogRoute(szPath, routes.pszCatalogPattern, &bFound) != SIGN_OK) return 0;
   AddStatus(pStatus, SIGN_STATUS_CATALOG);
   if (bFound == 0) {
     AddStatus(pStatus, SIGN_STATUS_NOT_SIGNED);

@@ -8,7 +8,7 @@
 
 #include "platform/text16.h"
 
-// What the exports call. Every member is set.
+// What the exports call. Every route is set.
 struct SignRoutes {
   // 0 once the trust provider is bound (binding it on the first call), else
   // a code; a failed binding is tried again on the next call.
@@ -22,9 +22,14 @@ struct SignRoutes {
   // The routes: (path, found flag, name buffer, its capacity) -> result code.
   int (*pfnVerifyEmbeddedSignature)(const Char16* pszPath, int* pbSigned, Char16* pszName,
                                     uint32_t cchName);
-  int (*pfnCheckCatalogRoute)(const Char16* pszPath, int* pbFound);
+  // The catalog search in the folder of the search pattern pszCatalogPattern
+  // below (null: the system's catalog folder).
+  int (*pfnCheckCatalogRoute)(const Char16* pszPath, const Char16* pszPattern, int* pbFound);
   int (*pfnVerifyWithSystemTrust)(const Char16* pszPath, int* pbFound, Char16* pszName,
                                   uint32_t cchName);
+  // The catalog folder as a search pattern (the folder, a separator, "*.*");
+  // null, as in Sign.dll: the system's.
+  const Char16* pszCatalogPattern = nullptr;
 };
 
 // Path buffers of the two routes, terminator included.

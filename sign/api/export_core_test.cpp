@@ -73,7 +73,7 @@ const SignRoutes kFakeRoutes = {
       if (g_world.nEmbedded == SIGN_OK) CopyName(g_world.strEmbeddedName, pszName, cch);
       return g_world.nEmbedded;
     },
-    [](const Char16* pszPath, int* pbFound) {
+    [](const Char16* pszPath, const Char16*, int* pbFound) {
       ++g_world.nCatalogCalls;
       g_world.strPathSeen = pszPath;
       *pbFound = g_world.bCatalogFound;
@@ -86,6 +86,7 @@ const SignRoutes kFakeRoutes = {
       if (g_world.nSystem == SIGN_OK) CopyName(g_world.strSystemName, pszName, cch);
       return g_world.nSystem;
     },
+    nullptr,
 };
 
 constexpr char kUntouched = '\xCC';

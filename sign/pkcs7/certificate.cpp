@@ -57,6 +57,66 @@ void ReadExtKeyUsage(DerCursor field, const uint8_t* pbOid, const uint8_t* pbEnd
   pRecord->cbExtKeyUsage = list.cbContent;
 }
 
+// The value of an extension (past an optional critical flag): the element
+// inside its OCTET STRING, or false when it does not read.
+bool ReadExtensionValue(DerCursor field, const uint8_t* pbEnd, DerElement* pValue) {
+  uint8_t bTag = 0;
+  if (field.PeekTag(&bTag) && bTag == DER_TAG_BOOLEAN && !field.Skip(DER_TAG_BOOLEAN)) return false;
+  DerElement octets;
+  if (!field.Skip(DER_TAG_OCTET_STRING, &octets)) return false;
+  DerCursor inner(octets.pbContent, pbEnd);
+  return inner.ReadAny(pValue) && pValue->pbNext <= octets.pbNext;
+}
+
+// basicConstraints: SEQUENCE { cA BOOLEAN DEFAULT FALSE, pathLenConstraint
+// INTEGER OPTIONAL }. One that does not read grants nothing.
+void ReadBasicConstraints(DerCursor field, const uint8_t* pbEnd, CertificateRecord* pRecord) {
+  pRecord->bBasicConstraints = true;
+  pRecord->bCertificateAuthority = false;
+  pRecord->nPathLength = -1;
+  DerElement sequence, element;
+  if (!ReadExtensionValue(field, pbEnd, &sequence) || sequence.bTag != DER_TAG_SEQUENCE) return;
+  DerCursor cursor(sequence.pbContent, sequence.pbNext);
+  uint8_t bTag = 0;
+  bool bCa = false;
+  if (cursor.PeekTag(&bTag) && bTag == DER_TAG_BOOLEAN) {
+    if (!cursor.Skip(DER_TAG_BOOLEAN, &element) || element.cbContent != 1) return;
+    bCa = element.pbContent[0] != 0;
+  }
+  if (cursor.PeekTag(&bTag) && bTag == DER_TAG_INTEGER) {
+    // A negative or very long limit does not read: the certificate may then
+    // issue nothing.
+    if (!cursor.Skip(DER_TAG_INTEGER, &element) || element.cbContent < 1 || element.cbContent > 3 ||
+        (element.pbContent[0] & 0x80) != 0)
+      return;
+    int32_t nLength = 0;
+    for (uint32_t i = 0; i < element.cbContent; ++i) nLength = (nLength << 8) | element.pbContent[i];
+    pRecord->nPathLength = nLength;
+  }
+  pRecord->bCertificateAuthority = bCa;
+}
+
+// keyUsage: a BIT STRING whose bit 5 is keyCertSign.
+void ReadKeyUsage(DerCursor field, const uint8_t* pbEnd, CertificateRecord* pRecord) {
+  constexpr uint8_t KEY_CERT_SIGN = 0x80 >> 5;
+  pRecord->bKeyUsage = true;
+  DerElement bits;
+  pRecord->bKeyCertSign = ReadExtensionValue(field, pbEnd, &bits) &&
+                          bits.bTag == DER_TAG_BIT_STRING && bits.cbContent >= 2 &&
+                          (bits.pbContent[1] & KEY_CERT_SIGN) != 0;
+}
+
+// The version field's value: 0 for version 1, 2 for version 3. A field that
+// does not read as one small INTEGER is taken as version 3, which asks the
+// most of an issuer.
+uint32_t ReadVersion(const DerElement& version, const uint8_t* pbEnd) {
+  DerCursor cursor(version.pbContent, pbEnd);
+  DerElement value;
+  if (!cursor.Skip(DER_TAG_INTEGER, &value) || value.cbContent != 1 || value.pbContent[0] > 2)
+    return 3;
+  return value.pbContent[0] + 1u;
+}
+
 // notBefore and notAfter of the validity SEQUENCE; bValidity stays false
 // when they do not read. Never fails the certificate.
 void ReadValidity(const DerElement& validity, const uint8_t* pbEnd, CertificateRecord* pRecord) {
@@ -140,6 +200,8 @@ bool ReadKeyIdentifiers(const DerElement& extensions, const uint8_t* pbEnd,
         IsObjectId(oid, OID_AUTHORITY_KEY_ID) || IsObjectId(oid, OID_AUTHORITY_KEY_ID_OLD);
     const bool bSubject = IsObjectId(oid, OID_SUBJECT_KEY_ID);
     if (IsObjectId(oid, OID_EXT_KEY_USAGE)) ReadExtKeyUsage(field, oid.pbContent, pbEnd, pRecord);
+    if (IsObjectId(oid, OID_BASIC_CONSTRAINTS)) ReadBasicConstraints(field, pbEnd, pRecord);
+    if (IsObjectId(oid, OID_KEY_USAGE)) ReadKeyUsage(field, pbEnd, pRecord);
     if (!bAuthority && !bSubject) continue;
     // The value must follow the identifier directly: a critical flag
     // between them fails the certificate.
@@ -203,7 +265,11 @@ bool ParseCertificate(const uint8_t* pbPos, const uint8_t* pbEnd,
 
   // A version 1 certificate has no version field.
   uint8_t bTag = 0;
-  if (cursor.PeekTag(&bTag) && bTag == TAG_VERSION && !cursor.Skip(TAG_VERSION)) return false;
+  if (cursor.PeekTag(&bTag) && bTag == TAG_VERSION) {
+    DerElement version;
+    if (!cursor.Skip(TAG_VERSION, &version)) return false;
+    record.nVersion = ReadVersion(version, pbEnd);
+  }
   if (!cursor.Skip(DER_TAG_INTEGER, &serial)) return false;
   record.pbSerialNumber = serial.pbContent;
   record.cbSerialNumber = serial.cbContent;
@@ -220,6 +286,8 @@ bool ParseCertificate(const uint8_t* pbPos, const uint8_t* pbEnd,
   if (!cursor.Skip(DER_TAG_SEQUENCE, &validity)) return false;
   ReadValidity(validity, pbEnd, &record);
   if (!cursor.Skip(DER_TAG_SEQUENCE, &subject)) return false;
+  record.pbSubjectName = subject.pbContent;
+  record.cbSubjectName = subject.cbContent;
   if (!FindCommonName(subject.pbContent, subject.cbContent, pbEnd, &record.pbSubjectCN,
                       &record.cbSubjectCN, &record.dwSubjectCNTag)) {
     return false;
@@ -272,4 +340,25 @@ bool ParseCertificate(const uint8_t* pbPos, const uint8_t* pbEnd,
   *pRecord = record;
   *ppbNext = certificate.pbNext;
   return true;
+}
+
+bool ReadCertificateSet(const uint8_t* pbContent, const uint8_t* pbContentEnd, const uint8_t* pbEnd,
+                        SignProfile nProfile, std::vector<CertificateRecord>* pCertificates,
+                        std::vector<uint32_t>* pUnread) {
+  const uint8_t* pb = pbContent;
+  for (uint32_t nPlace = 1; pb < pbContentEnd; ++nPlace) {
+    DerElement element;
+    if (!ReadElement(pb, pbEnd, &element)) return false;
+    CertificateRecord record;
+    const uint8_t* pbNext = nullptr;
+    if (element.bTag == DER_TAG_SEQUENCE) {
+      if (ParseCertificate(pb, pbEnd, &record, &pbNext, nProfile)) {
+        pCertificates->push_back(record);
+      } else if (pUnread != nullptr) {
+        pUnread->push_back(nPlace);
+      }
+    }
+    pb = element.pbNext;
+  }
+  return pb == pbContentEnd;
 }

@@ -5,15 +5,17 @@
 // the signer and chain checks need. Every field is a span into the caller's
 // bytes (pb null when absent); nothing is copied. Checked: the tags and
 // order of the fields read, an RSA key of two INTEGERs in a BIT STRING with
-// no unused bits, the layout of the key identifier extensions. Not checked:
-// algorithm identifiers of the key, validity, unique identifiers, other
-// extensions, and whether the outer signature fields read at all (when they
+// no unused bits, the layout of the key identifier extensions. Read but
+// never failing the certificate: validity, basic constraints, key usage and
+// extended key usage. Not checked: algorithm identifiers of the key, unique
+// identifiers, other extensions, and whether the outer signature fields read at all (when they
 // do not, the certificate simply carries no signature: nSignatureDigest 0,
 // pbSignature null).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sign/pkcs7/der_reader.h"
 #include "sign/pkcs7/sign_profile.h"
@@ -60,6 +62,18 @@ struct CertificateRecord {
   int64_t nNotAfter = 0;
   const uint8_t* pbExtKeyUsage = nullptr;  // content of the extended key usage SEQUENCE;
   uint32_t cbExtKeyUsage = 0;              // null when the certificate has none
+
+  // Whether the certificate may issue others (both profiles' chain walk).
+  // An extension that is there but does not read counts as present and
+  // granting nothing.
+  uint32_t nVersion = 1;                  // 1 without a version field, else its value + 1
+  const uint8_t* pbSubjectName = nullptr;  // content octets of the subject Name
+  uint32_t cbSubjectName = 0;
+  bool bBasicConstraints = false;  // the extension is there
+  bool bCertificateAuthority = false;  // its cA is TRUE
+  int32_t nPathLength = -1;        // its pathLenConstraint, -1 when none
+  bool bKeyUsage = false;          // the key usage extension is there
+  bool bKeyCertSign = false;       // and sets keyCertSign
 };
 
 // Reads the certificate element at pbPos, every element lying before pbEnd.
@@ -71,6 +85,19 @@ struct CertificateRecord {
 bool ParseCertificate(const uint8_t* pbPos, const uint8_t* pbEnd,
                       CertificateRecord* pRecord, const uint8_t** ppbNext,
                       SignProfile nProfile = PROFILE_CLASSIC);
+
+// Reads the content of a SignedData's certificates field, pbContent up to
+// pbContentEnd, every element lying before pbEnd. Each plain certificate (a
+// SEQUENCE) that parses is appended to *pCertificates, in order. The other
+// kinds a certificates set may hold (attribute and other certificates,
+// tagged [0] to [3]) are passed over, and so is a certificate that does not
+// parse: it fails only itself, and its place in the set (from 1) is
+// appended to *pUnread when that is not null. Fails when an element does not
+// read at all or the run does not end exactly at pbContentEnd. May throw
+// std::bad_alloc.
+bool ReadCertificateSet(const uint8_t* pbContent, const uint8_t* pbContentEnd, const uint8_t* pbEnd,
+                        SignProfile nProfile, std::vector<CertificateRecord>* pCertificates,
+                        std::vector<uint32_t>* pUnread);
 
 // The subject common name as UTF-8 text for reports (a BMPString is
 // converted, other strings are taken as they are); "" when there is none.
@@ -84,7 +111,8 @@ bool FindCommonName(const uint8_t* pbName, uint32_t cbName, const uint8_t* pbEnd
                     const uint8_t** ppbCN, uint32_t* pcbCN, uint32_t* pdwTag);
 
 // Reads the extensions element (context tag 3, already read) for the
-// authority and subject key identifiers and sets their spans in *pRecord.
+// authority and subject key identifiers, basic constraints, key usage and
+// extended key usage, and sets their fields in *pRecord.
 // Fails on a malformed extension list and on a key identifier extension
 // marked critical.
 bool ReadKeyIdentifiers(const DerElement& extensions, const uint8_t* pbEnd,

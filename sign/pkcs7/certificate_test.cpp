@@ -57,7 +57,64 @@ void NoCheck(const CertificateRecord&) {}
 
 Bytes Extensions(std::initializer_list<Bytes> list) { return Tlv(0xA3, Tlv(0x30, Cat(list))); }
 
+// What makes a certificate an issuer: version, basic constraints (critical
+// or not, with or without a path length) and the keyCertSign bit of its key
+// usage. Extensions that do not read grant nothing and fail nothing.
+struct IssuerFields {
+  uint32_t nVersion;
+  bool bBasicConstraints, bCa;
+  int32_t nPathLength;
+  bool bKeyUsage, bKeyCertSign;
+};
+
+std::function<void(const CertificateRecord&)> Expect(IssuerFields f) {
+  return [f](const CertificateRecord& r) {
+    EXPECT_EQ(r.nVersion, f.nVersion);
+    EXPECT_EQ(r.bBasicConstraints, f.bBasicConstraints);
+    EXPECT_EQ(r.bCertificateAuthority, f.bCa);
+    EXPECT_EQ(r.nPathLength, f.nPathLength);
+    EXPECT_EQ(r.bKeyUsage, f.bKeyUsage);
+    EXPECT_EQ(r.bKeyCertSign, f.bKeyCertSign);
+  };
+}
+
+Bytes BasicConstraints(const Bytes& content, bool bCritical) {
+  return Extension(OID_BASIC_CONSTRAINTS, Tlv(0x30, content), bCritical);
+}
+
 const CertificateRow kCertificateRows[] = {
+    {"issuer_fields_of_a_ca_with_path_length_and_key_usage",
+     [](CertificateParts& p) {
+       p.extensions = Extensions({BasicConstraints(Cat({Tlv(0x01, {0xFF}), Int({0x01, 0x00})}), true),
+                                  Extension(OID_KEY_USAGE, Tlv(0x03, {0x01, 0x06}), true)});
+     },
+     true, Expect({3, true, true, 256, true, true})},
+    {"issuer_fields_of_an_end_entity",
+     [](CertificateParts& p) {
+       p.extensions = Extensions({BasicConstraints({}, false),
+                                  Extension(OID_KEY_USAGE, Tlv(0x03, {0x07, 0x80}))});
+     },
+     true, Expect({3, true, false, -1, true, false})},
+    {"issuer_fields_of_a_version_1_certificate",
+     [](CertificateParts& p) {
+       p.version.clear();
+       p.extensions.clear();
+     },
+     true, Expect({1, false, false, -1, false, false})},
+    {"basic_constraints_that_do_not_read_grant_nothing",
+     [](CertificateParts& p) {
+       p.extensions = Extensions({Extension(OID_BASIC_CONSTRAINTS, Int({0x01})),
+                                  Extension(OID_KEY_USAGE, Octets({}))});
+     },
+     true, Expect({3, true, false, -1, true, false})},
+    {"negative_path_length_grants_nothing",
+     [](CertificateParts& p) {
+       p.extensions = Extensions({BasicConstraints(Cat({Tlv(0x01, {0xFF}), Int({0xFF})}), true)});
+     },
+     true, Expect({3, true, false, -1, false, false})},
+    {"unreadable_version_asks_the_most",
+     [](CertificateParts& p) { p.version = Tlv(0xA0, Null()); }, true,
+     Expect({3, true, false, -1, false, false})},
     {"version1_without_version_field", [](CertificateParts& p) { p.version.clear(); }, true,
      [](const CertificateRecord& r) {
        EXPECT_EQ(SpanBytes(r.pbSerialNumber, r.cbSerialNumber), Bytes({0x01, 0x23, 0x45}));

@@ -5,15 +5,27 @@
 #include "platform/dir_listing.h"
 #include "platform/mapped_file.h"
 #include "platform/system_dir.h"
+#include "sign/pkcs7/certificate.h"
 #include "sign/pkcs7/der_reader.h"
+#include "sign/pkcs7/object_ids.h"
 #include "sign/pkcs7/pem_reader.h"
 #include "sign/pkcs7/root_store.h"
 
 namespace {
 
+// A certificate that reads, but whose key is an elliptic-curve one.
+bool HasEllipticCurveKey(const uint8_t* pb, uint64_t cb) {
+  CertificateRecord record;
+  const uint8_t* pbNext = nullptr;
+  return ParseCertificate(pb, pb + cb, &record, &pbNext, PROFILE_MODERN) && !record.bRsaKey &&
+         IsObjectIdBytes(record.pbKeyOid, record.cbKeyOid, OID_EC_PUBLIC_KEY);
+}
+
 void AddOne(const uint8_t* pb, uint64_t cb, RootFilesSummary* pSummary) {
   if (cb <= UINT32_MAX && AddRootCertificate(pb, static_cast<uint32_t>(cb))) {
     ++pSummary->nAdded;
+  } else if (cb <= UINT32_MAX && HasEllipticCurveKey(pb, cb)) {
+    ++pSummary->nEllipticCurve;
   } else {
     ++pSummary->nUnreadable;
   }
@@ -76,5 +88,6 @@ RootFilesResult LoadRootFiles(const Char16* pszPath, RootFilesSummary* pSummary)
   } catch (const std::bad_alloc&) {
     ++pSummary->nUnreadable;
   }
-  return pSummary->nAdded != 0 ? ROOT_FILES_OK : ROOT_FILES_NONE_FOUND;
+  if (pSummary->nAdded != 0) return ROOT_FILES_OK;
+  return pSummary->nEllipticCurve != 0 ? ROOT_FILES_NONE_USABLE : ROOT_FILES_NONE_FOUND;
 }

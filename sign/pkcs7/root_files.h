@@ -16,12 +16,15 @@ struct RootFilesSummary {
   uint32_t nFiles = 0;         // files read
   uint32_t nAdded = 0;         // certificates added (or already present)
   uint32_t nUnreadable = 0;    // certificates, blocks or files that did not read
+  uint32_t nEllipticCurve = 0;  // certificates with elliptic-curve keys, which the
+                                // profiles cannot use (not added)
 };
 
 enum RootFilesResult {
   ROOT_FILES_OK = 0,          // at least one root was added
   ROOT_FILES_NO_PATH,         // neither a readable file nor a folder
   ROOT_FILES_NONE_FOUND,      // read, but no certificate in it
+  ROOT_FILES_NONE_USABLE,     // certificates, but none with a key the profiles use
 };
 
 // Adds the roots found at pszPath; *pSummary counts what was met.

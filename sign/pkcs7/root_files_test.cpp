@@ -40,7 +40,7 @@ struct RootFilesRow {
   // Fills the work folder and answers the path to load.
   std::function<fs::path(const fs::path& work)> make;
   RootFilesResult nResult;
-  uint32_t nFiles, nAdded, nUnreadable;
+  uint32_t nFiles, nAdded, nUnreadable, nEllipticCurve;
   std::vector<const char*> roots;  // fixtures whose thumbprints must be listed
 };
 
@@ -52,13 +52,13 @@ const RootFilesRow kRows[] = {
        WriteFile(w / "root.cer", Fixture("root.der"));
        return w / "root.cer";
      },
-     ROOT_FILES_OK, 1, 1, 0, {"root.der"}},
+     ROOT_FILES_OK, 1, 1, 0, 0, {"root.der"}},
     {"pem_file",
      [](const fs::path& w) {
        WriteFile(w / "root.pem", Fixture("root.pem"));
        return w / "root.pem";
      },
-     ROOT_FILES_OK, 1, 1, 0, {"root.der"}},
+     ROOT_FILES_OK, 1, 1, 0, 0, {"root.der"}},
     {"pem_bundle_with_comments_and_a_bad_block",
      [](const fs::path& w) {
        WriteFile(w / "bundle.crt",
@@ -67,13 +67,13 @@ const RootFilesRow kRows[] = {
                       Text("-----BEGIN CERTIFICATE-----\nMAA=\n-----END CERTIFICATE-----\n")}));
        return w / "bundle.crt";
      },
-     ROOT_FILES_OK, 1, 2, 1, {"root.der", "root-e3.der"}},
+     ROOT_FILES_OK, 1, 2, 1, 0, {"root.der", "root-e3.der"}},
     {"same_root_twice_listed_once",
      [](const fs::path& w) {
        WriteFile(w / "twice.pem", Cat({Fixture("root.pem"), Fixture("root.pem")}));
        return w / "twice.pem";
      },
-     ROOT_FILES_OK, 1, 2, 0, {"root.der"}},
+     ROOT_FILES_OK, 1, 2, 0, 0, {"root.der"}},
     {"folder_of_files_not_subfolders",
      [](const fs::path& w) {
        fs::create_directories(w / "roots" / "sub");
@@ -83,33 +83,46 @@ const RootFilesRow kRows[] = {
        WriteFile(w / "roots" / "sub" / "inter.der", Fixture("inter.der"));
        return w / "roots";
      },
-     ROOT_FILES_OK, 3, 2, 1, {"root.der", "root-e3.der"}},
+     ROOT_FILES_OK, 3, 2, 1, 0, {"root.der", "root-e3.der"}},
     {"empty_folder",
      [](const fs::path& w) {
        fs::create_directories(w / "none");
        return w / "none";
      },
-     ROOT_FILES_NONE_FOUND, 0, 0, 0, {}},
+     ROOT_FILES_NONE_FOUND, 0, 0, 0, 0, {}},
     {"missing_path", [](const fs::path& w) { return w / "missing.pem"; }, ROOT_FILES_NO_PATH, 0, 0,
-     0, {}},
+     0, 0, {}},
     {"empty_file",
      [](const fs::path& w) {
        WriteFile(w / "empty.pem", {});
        return w / "empty.pem";
      },
-     ROOT_FILES_NONE_FOUND, 1, 0, 1, {}},
+     ROOT_FILES_NONE_FOUND, 1, 0, 1, 0, {}},
     {"der_with_a_trailing_byte",
      [](const fs::path& w) {
        WriteFile(w / "root.der", Cat({Fixture("root.der"), Bytes{0x00}}));
        return w / "root.der";
      },
-     ROOT_FILES_NONE_FOUND, 1, 0, 1, {}},
+     ROOT_FILES_NONE_FOUND, 1, 0, 1, 0, {}},
+    {"elliptic_curve_certificates_alone_are_no_usable_root",
+     [](const fs::path& w) {
+       WriteFile(w / "ec.der", ReadFileBytes(FixturePath("modern", "leaf-ecdsa.der")));
+       return w / "ec.der";
+     },
+     ROOT_FILES_NONE_USABLE, 1, 0, 0, 1, {}},
+    {"elliptic_curve_certificate_beside_an_rsa_root",
+     [](const fs::path& w) {
+       WriteFile(w / "ec.der", ReadFileBytes(FixturePath("modern", "leaf-ecdsa.der")));
+       WriteFile(w / "root.der", Fixture("root.der"));
+       return w;
+     },
+     ROOT_FILES_OK, 2, 1, 0, 1, {"root.der"}},
     {"der_that_is_no_certificate",
      [](const fs::path& w) {
        WriteFile(w / "seq.der", Bytes{0x30, 0x03, 0x02, 0x01, 0x01});
        return w / "seq.der";
      },
-     ROOT_FILES_NONE_FOUND, 1, 0, 1, {}},
+     ROOT_FILES_NONE_FOUND, 1, 0, 1, 0, {}},
 };
 
 class RootFiles : public testing::TestWithParam<RootFilesRow> {
@@ -137,6 +150,7 @@ TEST_P(RootFiles, Loads) {
   EXPECT_EQ(summary.nFiles, row.nFiles);
   EXPECT_EQ(summary.nAdded, row.nAdded);
   EXPECT_EQ(summary.nUnreadable, row.nUnreadable);
+  EXPECT_EQ(summary.nEllipticCurve, row.nEllipticCurve);
   ASSERT_EQ(RootThumbprints().size(), row.roots.size());
   ASSERT_EQ(RootCertificates().size(), row.roots.size());
   for (const char* pszRoot : row.roots) {

@@ -63,17 +63,15 @@ bool ReadContent(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* p
   }
   pView->pbImageDigest = element.pbContent;
 
-  // certificates [0]: a non-empty run of certificates ending exactly at
-  // the element's end.
+  // certificates [0]: a run ending exactly at the element's end, with at
+  // least one certificate that reads.
   DerElement certificates;
-  if (!cursor.Enter(DER_TAG_CONTEXT_0, &certificates) || certificates.cbContent == 0) return false;
-  const uint8_t* pbCertificate = certificates.pbContent;
-  while (pbCertificate < certificates.pbNext) {
-    CertificateRecord record;
-    if (!ParseCertificate(pbCertificate, pbEnd, &record, &pbCertificate, nProfile)) return false;
-    pView->Certificates.push_back(record);
+  if (!cursor.Enter(DER_TAG_CONTEXT_0, &certificates) ||
+      !ReadCertificateSet(certificates.pbContent, certificates.pbNext, pbEnd, nProfile,
+                          &pView->Certificates, &pView->UnreadCertificates) ||
+      pView->Certificates.empty()) {
+    return false;
   }
-  if (pbCertificate != certificates.pbNext) return false;
 
   // signerInfos directly after the certificates (no CRLs); the first
   // SignerInfo only.

@@ -8,7 +8,8 @@
 // content type; version 1 for SignedData and SignerInfo; exactly one digest
 // algorithm (MD5 or SHA-1, NULL parameters) in the three places it appears;
 // a DigestInfo digest of that algorithm's length; at least one certificate
-// and no CRLs; a messageDigest authenticated attribute. Not checked: the
+// that reads (other kinds of the certificates set, and certificates that do
+// not parse, are passed over) and no CRLs; a messageDigest authenticated attribute. Not checked: the
 // content type of the signed content (SpcIndirectData), its data field, the
 // signer's issuer, the encryption algorithm, and anything after the first
 // signer's encryptedDigest.
@@ -34,6 +35,7 @@ struct SignedDataView {
   DigestKind nImageDigest = DIGEST_NONE;    // the DigestInfo's algorithm
   const uint8_t* pbImageDigest = nullptr;   // exactly nImageDigest bytes
   std::vector<CertificateRecord> Certificates;  // in the order of the certificates field
+  std::vector<uint32_t> UnreadCertificates;     // places (from 1) of certificates that do not parse
   const uint8_t* pbSignerSerial = nullptr;
   uint32_t cbSignerSerial = 0;
   DigestKind nSignerDigest = DIGEST_NONE;   // the signer info's digestAlgorithm

@@ -125,12 +125,44 @@ const SignedDataRow kSignedDataRows[] = {
        EXPECT_EQ(v.Certificates[1].pbEncoded,
                  v.Certificates[0].pbEncoded + v.Certificates[0].cbEncoded);
      }},
-    {"certificate_that_fails_fails_the_signature",
+    {"certificate_that_fails_is_passed_over_with_its_place",
+     [](SignedDataParts& p) {
+       CertificateParts bad, second;
+       bad.bKeyUnusedBits = 1;
+       second.serial = Int({0x02});
+       p.certificates = Tlv(0xA0, Cat({bad.Build(), CertificateParts{}.Build(), bad.Build(),
+                                       second.Build()}));
+     },
+     true,
+     [](const SignedDataView& v) {
+       ASSERT_EQ(v.Certificates.size(), 2u);
+       EXPECT_EQ(SpanBytes(v.Certificates[1].pbSerialNumber, v.Certificates[1].cbSerialNumber),
+                 Bytes({0x02}));
+       EXPECT_EQ(v.UnreadCertificates, std::vector<uint32_t>({1, 3}));
+     }},
+    {"other_kinds_of_the_certificates_set_are_passed_over",
+     [](SignedDataParts& p) {
+       // Extended, attribute (v1, v2) and other certificates: [0] to [3].
+       p.certificates = Tlv(0xA0, Cat({Tlv(0xA0, Seq({Int({1})})), Tlv(0xA1, Seq({})),
+                                       CertificateParts{}.Build(), Tlv(0xA2, Null()),
+                                       Tlv(0xA3, Seq({Oid(OID_DATA), Null()}))}));
+     },
+     true,
+     [](const SignedDataView& v) {
+       ASSERT_EQ(v.Certificates.size(), 1u);
+       EXPECT_EQ(SpanBytes(v.Certificates[0].pbSerialNumber, v.Certificates[0].cbSerialNumber),
+                 Bytes({0x01, 0x23, 0x45}));
+       EXPECT_TRUE(v.UnreadCertificates.empty());
+     }},
+    {"no_certificate_that_reads_fails",
      [](SignedDataParts& p) {
        CertificateParts bad;
        bad.bKeyUnusedBits = 1;
-       p.certificates = Tlv(0xA0, Cat({CertificateParts{}.Build(), bad.Build()}));
+       p.certificates = Tlv(0xA0, Cat({Tlv(0xA1, Seq({})), bad.Build()}));
      },
+     false, NoCheck},
+    {"element_of_the_set_running_past_the_entry_fails",
+     [](SignedDataParts& p) { p.certificates = Tlv(0xA0, {0xA1, 0x83, 0xFF, 0xFF, 0xFF}); },
      false, NoCheck},
     {"certificate_running_past_the_certificates_element_fails",
      [](SignedDataParts& p) {

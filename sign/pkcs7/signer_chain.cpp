@@ -141,6 +141,41 @@ bool ModernCertificateHolds(const CertificateRecord& c, bool bSigner, const Chai
   return true;
 }
 
+// Issuer and subject Name are the same bytes.
+bool IsSelfIssuedName(const CertificateRecord& c) {
+  return SpansMatch(c.pbIssuerName, c.cbIssuerName, c.pbSubjectName, c.cbSubjectName);
+}
+
+// Whether c may issue the certificate below it in the chain, nBelow being
+// the number of certificates between c and the signer that are not
+// self-issued. A version 3 issuer must be a certification authority by its
+// basic constraints, allow certificate signing where it has a key usage, and
+// keep to its path length. A version 1 or 2 certificate carries no
+// extensions: it may issue only when it is self-issued, a root's own copy
+// (old roots are version 1); a version 1 intermediate may not. Roots of the
+// stores are trust anchors and never come here.
+bool MayIssue(const CertificateRecord& c, const CertificateRecord& issued, uint32_t nBelow,
+              const ChainPolicy& policy) {
+  const std::string strCannot = Quoted(c) + " may not issue " + Quoted(issued) + ": ";
+  if (c.nVersion < 3) {
+    if (IsSelfIssuedName(c)) return true;
+    return Fail(policy, strCannot + "a version " + std::to_string(c.nVersion) +
+                            " certificate that is not self-issued is no certification authority");
+  }
+  if (!c.bBasicConstraints)
+    return Fail(policy, strCannot + "it has no basic constraints, so it is no certification authority");
+  if (!c.bCertificateAuthority)
+    return Fail(policy, strCannot + "its basic constraints say it is no certification authority");
+  if (c.bKeyUsage && !c.bKeyCertSign)
+    return Fail(policy, strCannot + "its key usage does not allow certificate signing");
+  if (c.nPathLength >= 0 && nBelow > static_cast<uint32_t>(c.nPathLength))
+    return Fail(policy, strCannot + "its path length constraint allows " +
+                            std::to_string(c.nPathLength) +
+                            " certification authorities below it, and there are " +
+                            std::to_string(nBelow));
+  return true;
+}
+
 // Why c does not verify under its issuer's key, in words.
 bool LinkFails(const CertificateRecord& c, const CertificateRecord& issuer,
                const ChainPolicy& policy) {
@@ -166,9 +201,14 @@ bool WalkChain(const std::vector<CertificateRecord>& certificates, const Certifi
   const bool bModern = policy.nProfile == PROFILE_MODERN;
   std::vector<const CertificateRecord*> chain{pSigner};
   const CertificateRecord* pCurrent = pSigner;
+  uint32_t nBelow = 0;  // certificates between pCurrent and the signer, not self-issued
   for (;;) {
     if (bModern && !ModernCertificateHolds(*pCurrent, pCurrent == pSigner, policy)) return false;
     if (ThumbprintIsTrusted(*pCurrent)) return true;
+    if (pCurrent != pSigner) {
+      if (!MayIssue(*pCurrent, *chain[chain.size() - 2], nBelow, policy)) return false;
+      if (!IsSelfIssuedName(*pCurrent)) ++nBelow;
+    }
     if (StoredRootVerifies(*pCurrent, policy.nProfile)) return true;
     auto notInChain = [&](const CertificateRecord& c) {
       return std::find(chain.begin(), chain.end(), &c) == chain.end();
@@ -211,6 +251,18 @@ const CertificateRecord* SelectSignerCertificate(const SignedDataView& view) {
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+}
+
+const CertificateRecord* FindSignerCertificate(const SignerInfoView& signer,
+                                               const std::vector<CertificateRecord>& certificates) {
+  for (const CertificateRecord& c : certificates) {
+    if (SpansMatch(c.pbSerialNumber, c.cbSerialNumber, signer.pbSerial, signer.cbSerial) &&
+        SpansMatch(c.pbIssuerName, c.cbIssuerName, signer.pbIssuerName, signer.cbIssuerName))
+      return &c;
+    if (SpansMatch(c.pbSubjectKeyId, c.cbSubjectKeyId, signer.pbSubjectKeyId, signer.cbSubjectKeyId))
+      return &c;
+  }
+  return nullptr;
 }
 
 bool ChainToTrustedRoot(const SignedDataView& view, const CertificateRecord* pSigner) {

@@ -3,9 +3,12 @@
 //
 // Certificates are matched by their spans: two are equal when both are
 // present with the same length and bytes; common names must have the same
-// string tag as well. Names are not normalised and no validity period,
-// key usage or constraint is looked at: trust comes from the registry's
-// roots and the signatures between them alone.
+// string tag as well. Names are not normalised. Every issuer taken from the
+// signature must be a certification authority (basic constraints cA TRUE,
+// keyCertSign where it has a key usage, its path length kept; a version 1
+// certificate only when self-issued); the registry's roots are trust anchors
+// and are not asked. The modern profile adds validity and the signer's
+// extended key usage (ChainPolicy).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +26,12 @@
 // the run's last one issued, until none is left. Only certificates with a
 // subject common name are chosen. Null when none.
 const CertificateRecord* SelectSignerCertificate(const SignedDataView& view);
+
+// The certificate a SignerInfo names (a timestamp's or a nested
+// signature's signer): by issuer Name and serial number, or by subject key
+// identifier; the first in list order. Null when none.
+const CertificateRecord* FindSignerCertificate(const SignerInfoView& signer,
+                                               const std::vector<CertificateRecord>& certificates);
 
 // True when pSigner chains to a trusted root: a certificate of the chain
 // whose thumbprint is a registry root's name, or one that verifies under

@@ -37,7 +37,9 @@ bool ReadSignerInfo(const DerElement& outer, SignerInfoView* pView) {
   DerElement element;
   if (!cursor.Skip(DER_TAG_INTEGER, &element) || element.cbContent != 1) return false;
   pView->dwVersion = element.pbContent[0];
-  if (pView->dwVersion != 1 && pView->dwVersion != 3) return false;
+  // Version 0 is no version of the standard, but some timestamp services
+  // write it in their countersignatures (with issuer and serial number).
+  if (pView->dwVersion > 1 && pView->dwVersion != 3) return false;
   if (!ReadSignerId(&cursor, pView)) return false;
 
   if (!cursor.Skip(DER_TAG_SEQUENCE, &element)) return false;

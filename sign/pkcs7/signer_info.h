@@ -3,7 +3,8 @@
 // and the signers of nested signatures all have this shape.
 //
 // Unlike the Authenticode reader of signed_data.h, every element here is
-// bounded by the element that contains it, the version is 1 or 3, the
+// bounded by the element that contains it, the version is 1 or 3 (or 0, as
+// some timestamp services write it), the
 // signer is named by issuer and serial number or (version 3) by a subject
 // key identifier, and the algorithms are kept as their identifiers for the
 // caller to judge. Nothing is verified here.

@@ -28,6 +28,8 @@ const SignerInfoRow kRows[] = {
      true},
     {"version_1_key_id_refused", [](SignerInfoParts* p) { p->signerId = Tlv(0x80, Filled(20, 0x4B)); },
      false},
+    {"version_0_with_issuer_and_serial_as_timestamp_services_write_it",
+     [](SignerInfoParts* p) { p->version = Int({0x00}); }, true},
     {"version_2_refused", [](SignerInfoParts* p) { p->version = Int({0x02}); }, false},
     {"version_two_bytes_refused", [](SignerInfoParts* p) { p->version = Int({0x00, 0x01}); }, false},
     {"no_authenticated_attributes", [](SignerInfoParts* p) { p->bAuthAttrs = false; }, true},

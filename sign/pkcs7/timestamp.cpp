@@ -147,11 +147,14 @@ struct TimestampForm {
   uint32_t cbOid;
   TimestampKind nKind;
   bool (*pfnRead)(const uint8_t*, const uint8_t*, TimestampView*);
+  const char* pszName;  // for reasons: the attribute, by kind and identifier
 };
 
 const TimestampForm kForms[] = {
-    {OID_RFC3161_TIMESTAMP, sizeof OID_RFC3161_TIMESTAMP, TIMESTAMP_KIND_RFC3161, ReadRfc3161Token},
-    {OID_COUNTERSIGNATURE, sizeof OID_COUNTERSIGNATURE, TIMESTAMP_KIND_PKCS9, ReadCountersignature},
+    {OID_RFC3161_TIMESTAMP, sizeof OID_RFC3161_TIMESTAMP, TIMESTAMP_KIND_RFC3161, ReadRfc3161Token,
+     "RFC 3161 timestamp token (attribute 1.3.6.1.4.1.311.3.3.1)"},
+    {OID_COUNTERSIGNATURE, sizeof OID_COUNTERSIGNATURE, TIMESTAMP_KIND_PKCS9, ReadCountersignature,
+     "countersignature (attribute 1.2.840.113549.1.9.6)"},
 };
 
 TimestampResult CheckAll(const SignerInfoView& outer, const TimestampSignerCheck& check) {
@@ -165,7 +168,7 @@ TimestampResult CheckAll(const SignerInfoView& outer, const TimestampSignerCheck
            (nFound = FindAttribute(pbFrom, static_cast<uint32_t>(pbEnd - pbFrom), form.pbOid,
                                    form.cbOid, &values, &pbFrom)) == 1) {
       DerCursor value(values.pbContent, values.pbNext);
-      while (value.Before(values.pbNext)) {
+      for (int nValue = 1; value.Before(values.pbNext); ++nValue) {
         const uint8_t* pbValue = value.Pos();
         DerElement element;
         if (!value.ReadAny(&element)) break;
@@ -174,7 +177,8 @@ TimestampResult CheckAll(const SignerInfoView& outer, const TimestampSignerCheck
         if (!form.pfnRead(pbValue, element.pbNext, &view)) {
           result.nStatus = TIMESTAMP_MALFORMED;
           result.nKind = form.nKind;
-          result.strReason = "the timestamp does not read";
+          result.strReason = std::string("the timestamp does not read: value ") +
+                             std::to_string(nValue) + " of the " + form.pszName;
         } else {
           result = CheckOne(outer, view, check);
         }

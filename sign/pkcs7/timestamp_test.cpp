@@ -187,6 +187,13 @@ TEST_P(Timestamp, CheckAnswers) {
   if (row.nStatus == TIMESTAMP_SIGNER_FAILED) {
     EXPECT_NE(result.strReason.find("fake signer check says no"), std::string::npos);
   }
+  // A timestamp that does not read is named by its attribute.
+  if (row.nStatus == TIMESTAMP_MALFORMED && row.nKind != TIMESTAMP_KIND_NONE) {
+    EXPECT_NE(result.strReason.find(row.nKind == TIMESTAMP_KIND_RFC3161 ? "1.3.6.1.4.1.311.3.3.1"
+                                                                       : "1.2.840.113549.1.9.6"),
+              std::string::npos)
+        << result.strReason;
+  }
   // The signer check is the last step: it sees only timestamps that got past the digests.
   if (row.nStatus == TIMESTAMP_VERIFIED || row.nStatus == TIMESTAMP_SIGNER_FAILED) {
     ASSERT_GE(nChecks, 1);

@@ -5,7 +5,6 @@
 #include "platform/ansi_text.h"
 #include "sign/result_codes.h"
 #include "sign/tool/tool_system.h"
-#include "sign/verify/catalog_search.h"
 
 namespace {
 
@@ -14,17 +13,7 @@ constexpr size_t PATH_BYTES = 4 * SIGN_OWN_PATH_CHARS;
 
 using ExportCore = int (*)(const SignRoutes&, const char*, char*, uint32_t*);
 
-// The export's routes take no context, so --catroot reaches the catalog
-// route through this one value of the tool.
-String16 g_strClassicCatalogPattern;
-
-int CheckCatalogRouteOfTool(const Char16* pszPath, int* pbFound) {
-  return CheckCatalogRouteIn(
-      pszPath, g_strClassicCatalogPattern.empty() ? nullptr : g_strClassicCatalogPattern.c_str(),
-      pbFound);
-}
-
-ExportVerdict Ask(ExportCore pfnExport, const Char16* pszPath) {
+ExportVerdict Ask(ExportCore pfnExport, const SignRoutes& routes, const Char16* pszPath) {
   ExportVerdict verdict;
   verdict.bAvailable = true;
   // The exports take ANSI paths: the path goes in as a caller would pass it.
@@ -33,8 +22,6 @@ ExportVerdict Ask(ExportCore pfnExport, const Char16* pszPath) {
   const size_t cb = Utf16ToAnsi(pszPath, Length16(pszPath), szPath, PATH_BYTES);
   szPath[cb] = '\0';
   char szName[SIGN_NAME_CAPACITY] = {};
-  SignRoutes routes = ExportRoutes();
-  routes.pfnCheckCatalogRoute = CheckCatalogRouteOfTool;
   verdict.nResult = pfnExport(routes, szPath, szName, &verdict.dwStatus);
   if (verdict.nResult == 1) {
     Char16 szName16[SIGN_NAME_CAPACITY + 1];
@@ -47,11 +34,13 @@ ExportVerdict Ask(ExportCore pfnExport, const Char16* pszPath) {
 
 }  // namespace
 
-void SetClassicCatalogPattern(const String16& strPattern) { g_strClassicCatalogPattern = strPattern; }
-
-ExportVerdict ClassicVerdict(const Char16* pszPath) { return Ask(CheckFileSignOwn, pszPath); }
+ExportVerdict ClassicVerdict(const Char16* pszPath, const String16& strCatalogPattern) {
+  SignRoutes routes = ExportRoutes();
+  routes.pszCatalogPattern = strCatalogPattern.empty() ? nullptr : strCatalogPattern.c_str();
+  return Ask(CheckFileSignOwn, routes, pszPath);
+}
 
 ExportVerdict SystemVerdict(const Char16* pszPath) {
   if (!SystemHasTrustProvider()) return ExportVerdict{};
-  return Ask(CheckFileSignCom, pszPath);
+  return Ask(CheckFileSignCom, ExportRoutes(), pszPath);
 }

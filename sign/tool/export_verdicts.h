@@ -4,12 +4,9 @@
 
 #include "sign/tool/file_verdicts.h"
 
-// The catalog folder CheckFileSign_Own's catalog route searches here (as a
-// search pattern: the folder, a separator, "*.*"); empty: the system's, as
-// in the export.
-void SetClassicCatalogPattern(const String16& strPattern);
-
-// CheckFileSign_Own's answer.
-ExportVerdict ClassicVerdict(const Char16* pszPath);
+// CheckFileSign_Own's answer, its catalog route searching the folder of
+// strCatalogPattern (the folder, a separator, "*.*"; empty: the system's, as
+// in the export).
+ExportVerdict ClassicVerdict(const Char16* pszPath, const String16& strCatalogPattern);
 // CheckFileSign_Com's answer; not available where there is no trust provider.
 ExportVerdict SystemVerdict(const Char16* pszPath);

@@ -28,7 +28,7 @@ void FindDifferences(FileVerdicts* pVerdicts) {
   if (!pVerdicts->bReadable) return;
   // The modern signer is the first verified signature's.
   const std::string* pstrModernSigner = nullptr;
-  for (const SignatureVerdict& signature : pVerdicts->modern.signatures) {
+  for (const SignatureReport& signature : pVerdicts->modern.signatures) {
     if (signature.bVerified) {
       pstrModernSigner = &signature.strSigner;
       break;

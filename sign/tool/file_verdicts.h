@@ -9,24 +9,7 @@
 #include <vector>
 
 #include "platform/text16.h"
-
-// One signature as the modern profile judged it. Texts are UTF-8.
-struct SignatureVerdict {
-  std::string strWhere;        // "certificate entry 1", "nested in signature 1", "catalog x.cat"
-  bool bVerified = false;
-  std::string strSigner;       // the signer's common name, empty when none was found
-  std::string strDigest;       // "sha256", ...; empty when unknown
-  std::string strSigningTime;  // "YYYY-MM-DD HH:MM:SS UTC", empty when none
-  std::string strTimeSource;   // "timestamp" or "current time"
-  std::string strTimestamp;    // what became of its timestamp, in words; empty when none
-  std::string strReason;       // why it failed, empty when verified
-};
-
-struct ModernVerdict {
-  bool bVerified = false;
-  std::string strReason;  // the file's failure in words, empty when verified
-  std::vector<SignatureVerdict> signatures;
-};
+#include "sign/verify/verify_report.h"
 
 // An export's answer: 1 or 0, the status word and the delivered name (the
 // ANSI bytes turned into UTF-8).
@@ -40,7 +23,7 @@ struct ExportVerdict {
 struct FileVerdicts {
   String16 strPath;
   bool bReadable = true;
-  ModernVerdict modern;
+  FileReport modern;  // the modern profile's report, as the verification gives it
   ExportVerdict classic;
   ExportVerdict system;
   std::vector<std::string> differences;  // one line per pair that disagrees

@@ -51,10 +51,10 @@ TEST_P(Differences, NamesEachPairThatDisagrees) {
   const DifferenceRow& row = GetParam();
   FileVerdicts v;
   v.modern.bVerified = row.bModern;
-  SignatureVerdict failed;  // a failed signature before the one that verified
+  SignatureReport failed;  // a failed signature before the one that verified
   failed.strSigner = "Someone Else";
   v.modern.signatures.push_back(failed);
-  SignatureVerdict s;
+  SignatureReport s;
   s.bVerified = row.bModern;
   s.strSigner = row.szModernSigner;
   v.modern.signatures.push_back(s);

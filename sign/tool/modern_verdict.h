@@ -8,4 +8,4 @@
 
 // The roots must be loaded; strCatalogFolder is the catalog folder to
 // search (empty: none).
-ModernVerdict ModernVerdictOf(const Char16* pszPath, const String16& strCatalogFolder);
+FileReport ModernVerdictOf(const Char16* pszPath, const String16& strCatalogFolder);

@@ -40,6 +40,25 @@ bool IsReadable(const String16& strPath) {
   return file.Open(strPath.c_str(), MAPSHARE_ALL, 0) != MAPPED_OPEN_FAILED;
 }
 
+String16 Count(uint32_t n) { return Utf8ToString16(std::to_string(n)); }
+
+// Adds the roots of one --roots path; VERIFY_EXIT_USAGE (after the usage
+// text) when it names nothing to read or holds no certificate at all.
+int LoadRoots(const String16& strRoots) {
+  RootFilesSummary summary;
+  const RootFilesResult nRoots = LoadRootFiles(strRoots.c_str(), &summary);
+  if (nRoots == ROOT_FILES_NO_PATH) return UsageError(u"cannot read roots from " + strRoots);
+  if (nRoots == ROOT_FILES_NONE_FOUND) return UsageError(u"no certificate in " + strRoots);
+  if (summary.nEllipticCurve != 0)
+    Note(Count(summary.nEllipticCurve) + u" certificate(s) in " + strRoots +
+         u" have elliptic-curve keys, which these profiles cannot use; passed over");
+  if (summary.nUnreadable != 0)
+    Note(Count(summary.nUnreadable) + u" item(s) in " + strRoots +
+         u" are not certificates; passed over");
+  if (nRoots == ROOT_FILES_NONE_USABLE) Note(u"no usable root in " + strRoots);
+  return VERIFY_EXIT_VERIFIED;
+}
+
 }  // namespace
 
 bool ParseVerifyOptions(const std::vector<String16>& args, VerifyOptions* pOptions,
@@ -59,16 +78,19 @@ bool ParseVerifyOptions(const std::vector<String16>& args, VerifyOptions* pOptio
     } else if (arg == u"--help" || arg == u"-h") {
       pOptions->bHelp = true;
     } else if (arg == u"--roots" || arg == u"--catroot") {
-      String16& strValue = arg == u"--roots" ? pOptions->strRoots : pOptions->strCatroot;
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         *pstrError = arg + u" needs a path";
         return false;
       }
-      if (!strValue.empty()) {
+      if (arg == u"--roots") {
+        pOptions->roots.push_back(args[++i]);  // a vendor's root beside the system's bundle
+        continue;
+      }
+      if (!pOptions->strCatroot.empty()) {
         *pstrError = arg + u" given twice";
         return false;
       }
-      strValue = args[++i];
+      pOptions->strCatroot = args[++i];
     } else {
       *pstrError = u"unknown option " + arg;
       return false;
@@ -90,7 +112,7 @@ String16 CatalogFolderOf(const String16& strCatroot) {
 
 String16 VerifyUsageText(bool bWindows) {
   String16 str =
-      u"usage: sign-verify [--json] [--roots FILE|DIR] [--catroot DIR] FILE...\n"
+      u"usage: sign-verify [--json] [--roots FILE|DIR]... [--catroot DIR] FILE...\n"
       u"\n"
       u"Verifies the Authenticode signatures of each FILE and shows every verdict\n"
       u"side by side:\n"
@@ -112,9 +134,12 @@ String16 VerifyUsageText(bool bWindows) {
       u"                   \"differences\":[...]}\n"
       u"  --roots PATH    trusted roots from a PEM bundle, a DER certificate or a folder\n"
       u"                  of such files, for both profiles; added to the registry's\n"
-      u"                  stores on Windows. On other systems it is the only source of\n"
-      u"                  roots: without it nothing can be trusted, and the tool still\n"
-      u"                  reports digests and signers.\n"
+      u"                  stores on Windows. May be given more than once (a vendor's\n"
+      u"                  root beside the system's bundle). Certificates with\n"
+      u"                  elliptic-curve keys are passed over: the profiles check RSA.\n"
+      u"                  On other systems it is the only source of roots: without it\n"
+      u"                  nothing can be trusted, and the tool still reports digests\n"
+      u"                  and signers.\n"
       u"  --catroot DIR   the catalog folder to search (a CatRoot folder, whose\n"
       u"                  {F750E6C3-38EE-11D1-85E5-00C04FC295EE} subfolder is taken,\n"
       u"                  or a folder of .cat files). Default: the system's (Windows).\n"
@@ -137,15 +162,11 @@ int RunSignVerify(const std::vector<String16>& args) {
   }
 
   LoadSystemRoots();
-  if (!options.strRoots.empty()) {
-    RootFilesSummary summary;
-    const RootFilesResult nRoots = LoadRootFiles(options.strRoots.c_str(), &summary);
-    if (nRoots == ROOT_FILES_NO_PATH) return UsageError(u"cannot read roots from " + options.strRoots);
-    if (nRoots == ROOT_FILES_NONE_FOUND) return UsageError(u"no certificate in " + options.strRoots);
-    if (summary.nUnreadable != 0)
-      Note(Utf8ToString16(std::to_string(summary.nUnreadable)) + u" item(s) in " + options.strRoots +
-           u" are not certificates; passed over");
-  } else if (!SystemHasRegistryRoots()) {
+  for (const String16& strRoots : options.roots) {
+    const int nLoaded = LoadRoots(strRoots);
+    if (nLoaded != VERIFY_EXIT_VERIFIED) return nLoaded;
+  }
+  if (options.roots.empty() && !SystemHasRegistryRoots()) {
     Note(u"no --roots given: no root is trusted, so no file can verify; digests and signers are "
          u"still reported");
   }
@@ -155,8 +176,9 @@ int RunSignVerify(const std::vector<String16>& args) {
   if (!options.strCatroot.empty()) {
     if (!IsFolder(options.strCatroot)) return UsageError(u"not a folder: " + options.strCatroot);
     strCatalogFolder = CatalogFolderOf(options.strCatroot);
-    SetClassicCatalogPattern(strCatalogFolder + PATH_SEPARATOR + u"*.*");
   }
+  const String16 strCatalogPattern =
+      strCatalogFolder.empty() ? String16() : strCatalogFolder + PATH_SEPARATOR + u"*.*";
 
   int nExit = VERIFY_EXIT_VERIFIED;
   for (const String16& strFile : options.files) {
@@ -165,7 +187,7 @@ int RunSignVerify(const std::vector<String16>& args) {
     verdicts.bReadable = IsReadable(strFile);
     if (verdicts.bReadable) {
       verdicts.modern = ModernVerdictOf(strFile.c_str(), strCatalogFolder);
-      verdicts.classic = ClassicVerdict(strFile.c_str());
+      verdicts.classic = ClassicVerdict(strFile.c_str(), strCatalogPattern);
       verdicts.system = SystemVerdict(strFile.c_str());
       FindDifferences(&verdicts);
       if (!verdicts.modern.bVerified && nExit == VERIFY_EXIT_VERIFIED) nExit = VERIFY_EXIT_NOT_VERIFIED;

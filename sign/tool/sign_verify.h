@@ -1,6 +1,6 @@
 // sign-verify: every verdict on a signed file side by side.
 //
-//   sign-verify [--json] [--roots FILE|DIR] [--catroot DIR] FILE...
+//   sign-verify [--json] [--roots FILE|DIR]... [--catroot DIR] FILE...
 //
 // Exit status 0 when every file verified under the modern profile, 1 when
 // at least one did not, 2 on a usage error or a file that cannot be read.
@@ -17,7 +17,7 @@ constexpr int VERIFY_EXIT_USAGE = 2;
 struct VerifyOptions {
   bool bJson = false;
   bool bHelp = false;
-  String16 strRoots;    // --roots, empty when not given
+  std::vector<String16> roots;  // each --roots, in order
   String16 strCatroot;  // --catroot, empty when not given
   std::vector<String16> files;
 };

@@ -14,25 +14,28 @@ struct OptionsRow {
   std::vector<String16> args;
   bool bParses;
   bool bJson;
-  String16 strRoots, strCatroot;
+  std::vector<String16> roots;
+  String16 strCatroot;
   std::vector<String16> files;
 };
 
 void PrintTo(const OptionsRow& row, std::ostream* os) { *os << row.szName; }
 
 const OptionsRow kRows[] = {
-    {"one_file", {u"a.exe"}, true, false, u"", u"", {u"a.exe"}},
+    {"one_file", {u"a.exe"}, true, false, {}, u"", {u"a.exe"}},
     {"everything", {u"--json", u"--roots", u"r.pem", u"a", u"--catroot", u"C", u"b"}, true, true,
-     u"r.pem", u"C", {u"a", u"b"}},
-    {"dash_alone_is_a_file", {u"-"}, true, false, u"", u"", {u"-"}},
-    {"after_double_dash", {u"--", u"--json"}, true, false, u"", u"", {u"--json"}},
-    {"help_needs_no_file", {u"--help"}, true, false, u"", u"", {}},
-    {"no_file", {u"--json"}, false, false, u"", u"", {}},
-    {"roots_without_value", {u"a", u"--roots"}, false, false, u"", u"", {}},
-    {"roots_empty_value", {u"--roots", u"", u"a"}, false, false, u"", u"", {}},
-    {"roots_twice", {u"--roots", u"x", u"--roots", u"y", u"a"}, false, false, u"", u"", {}},
-    {"catroot_without_value", {u"a", u"--catroot"}, false, false, u"", u"", {}},
-    {"unknown_option", {u"--verbose", u"a"}, false, false, u"", u"", {}},
+     {u"r.pem"}, u"C", {u"a", u"b"}},
+    {"dash_alone_is_a_file", {u"-"}, true, false, {}, u"", {u"-"}},
+    {"after_double_dash", {u"--", u"--json"}, true, false, {}, u"", {u"--json"}},
+    {"help_needs_no_file", {u"--help"}, true, false, {}, u"", {}},
+    {"no_file", {u"--json"}, false, false, {}, u"", {}},
+    {"roots_without_value", {u"a", u"--roots"}, false, false, {}, u"", {}},
+    {"roots_empty_value", {u"--roots", u"", u"a"}, false, false, {}, u"", {}},
+    {"roots_twice_in_order", {u"--roots", u"x", u"a", u"--roots", u"y"}, true, false, {u"x", u"y"},
+     u"", {u"a"}},
+    {"catroot_twice", {u"--catroot", u"x", u"--catroot", u"y", u"a"}, false, false, {}, u"", {}},
+    {"catroot_without_value", {u"a", u"--catroot"}, false, false, {}, u"", {}},
+    {"unknown_option", {u"--verbose", u"a"}, false, false, {}, u"", {}},
 };
 
 class VerifyOptionsParse : public testing::TestWithParam<OptionsRow> {};
@@ -45,7 +48,7 @@ TEST_P(VerifyOptionsParse, Parses) {
   EXPECT_EQ(strError.empty(), row.bParses);
   if (!row.bParses) return;
   EXPECT_EQ(options.bJson, row.bJson);
-  EXPECT_EQ(options.strRoots, row.strRoots);
+  EXPECT_EQ(options.roots, row.roots);
   EXPECT_EQ(options.strCatroot, row.strCatroot);
   EXPECT_EQ(options.files, row.files);
 }

@@ -1,23 +1,8 @@
 // POSIX answers of tool_system.h: no registry, no trust provider.
-#include "platform/ansi_text.h"
-#include "sign/result_codes.h"
+#include "sign/api/own_routes.h"
 #include "sign/tool/tool_system.h"
-#include "sign/verify/own_route.h"
-
-namespace {
-
-int NoBindingNeeded() { return 0; }
-
-int NoSystemTrust(const Char16*, int*, Char16*, uint32_t) { return SIGN_E_NOT_BOUND; }
-
-constexpr SignRoutes kRoutes = {
-    NoBindingNeeded,         AnsiToUtf16,       Utf16ToAnsi,
-    VerifyEmbeddedSignature, CheckCatalogRoute, NoSystemTrust,
-};
-
-}  // namespace
 
 bool SystemHasRegistryRoots() { return false; }
 bool SystemHasTrustProvider() { return false; }
 void LoadSystemRoots() {}
-const SignRoutes& ExportRoutes() { return kRoutes; }
+const SignRoutes& ExportRoutes() { return OwnRoutes(); }

@@ -11,12 +11,12 @@ FileVerdicts Sample() {
   v.strPath = u"C:\\dir\\a \"b\".exe";
   v.modern.bVerified = false;
   v.modern.strReason = "signature 1: the chain ends at a root that is not trusted";
-  SignatureVerdict s;
-  s.strWhere = "certificate entry 1";
+  SignatureReport s;
+  s.strWhere = "entry 1";
   s.strSigner = "Acme \"Tools\"";
   s.strDigest = "sha256";
-  s.strSigningTime = "2024-03-15 10:11:12 UTC";
-  s.strTimeSource = "timestamp";
+  s.nSigningTime = 1710497472;  // 2024-03-15 10:11:12 UTC
+  s.bTimestamped = true;
   s.strTimestamp = "verified RFC 3161 token";
   s.strReason = "the chain ends at a root that is not trusted";
   v.modern.signatures.push_back(s);
@@ -32,7 +32,7 @@ TEST(VerdictOutput, JsonLineHasEveryField) {
             "{\"file\":\"C:\\\\dir\\\\a \\\"b\\\".exe\",\"readable\":true,"
             "\"modern\":{\"verified\":false,"
             "\"reason\":\"signature 1: the chain ends at a root that is not trusted\","
-            "\"signatures\":[{\"where\":\"certificate entry 1\",\"verified\":false,"
+            "\"signatures\":[{\"where\":\"entry 1\",\"verified\":false,"
             "\"signer\":\"Acme \\\"Tools\\\"\",\"digest\":\"sha256\","
             "\"signing_time\":\"2024-03-15 10:11:12 UTC\",\"time_source\":\"timestamp\","
             "\"timestamp\":\"verified RFC 3161 token\","
@@ -45,7 +45,7 @@ TEST(VerdictOutput, TextBlock) {
   EXPECT_EQ(VerdictText(Sample()),
             "C:\\dir\\a \"b\".exe\n"
             "  modern:  not verified: signature 1: the chain ends at a root that is not trusted\n"
-            "    signature 1 (certificate entry 1): not verified: the chain ends at a root that is "
+            "    signature 1 (entry 1): not verified: the chain ends at a root that is "
             "not trusted; signer \"Acme \"Tools\"\"; digest sha256; signing time 2024-03-15 "
             "10:11:12 UTC (timestamp); timestamp: verified RFC 3161 token\n"
             "  classic: 1, status 0, \"ACME \"TOOLS\"\"\n"

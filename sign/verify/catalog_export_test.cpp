@@ -7,6 +7,7 @@
 
 #include "platform/ansi_text.h"
 #include "sign/api/export_core.h"
+#include "sign/api/own_routes.h"
 #include "sign/api/sign.h"
 #include "sign/verify/catalog_builder.h"
 #include "sign/verify/catalog_search.h"
@@ -17,12 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-int Bound() { return 0; }
-int NotCalled(const Char16*, int*, Char16*, uint32_t) { return -1; }
-
-const SignRoutes ROUTES = {Bound, AnsiToUtf16, Utf16ToAnsi, VerifyEmbeddedSignature,
-                           CheckCatalogRoute, NotCalled};
 
 // An unsigned PE32 image of cbFile bytes (4D 5A 90 00, no certificate table).
 Bytes UnsignedImage(uint32_t cbFile) {
@@ -69,7 +64,7 @@ TEST(CatalogExportTest, ListedUnlistedAndBrokenTable) {
     char szSigner[520];
     std::memset(szSigner, 0x7E, sizeof szSigner);
     uint32_t dwStatus = 0xFFFFFFFF;
-    EXPECT_EQ(CheckFileSignOwn(ROUTES, path.c_str(), szSigner, &dwStatus), row.nAnswer)
+    EXPECT_EQ(CheckFileSignOwn(OwnRoutes(), path.c_str(), szSigner, &dwStatus), row.nAnswer)
         << row.pszFile;
     EXPECT_EQ(dwStatus, row.dwStatus) << row.pszFile;
     char szExpected[520];

@@ -12,6 +12,7 @@
 #include "platform/ansi_text.h"
 #include "platform/text16.h"
 #include "sign/api/export_core.h"
+#include "sign/api/own_routes.h"
 #include "sign/api/sign.h"
 #include "sign/pkcs7/root_store.h"
 #include "sign/pkcs7/test_registry.h"
@@ -20,12 +21,6 @@
 #include "sign/verify/verify_report.h"
 
 namespace {
-
-int Bound() { return 0; }
-int NotCalled(const Char16*, int*, Char16*, uint32_t) { return -1; }
-
-const SignRoutes OWN_ROUTES = {Bound, AnsiToUtf16, Utf16ToAnsi, VerifyEmbeddedSignature,
-                               CheckCatalogRoute, NotCalled};
 
 std::string CachePath(const std::string& name) {
   const char* pszBinary = std::getenv("TV_BINARY_DIR");
@@ -69,7 +64,7 @@ TEST_F(DebianSigned, ClassicAnswerStaysNotSigned) {
     char szSigner[SIGN_SIGNER_BYTES];
     std::memset(szSigner, 0x7E, sizeof szSigner);
     uint32_t dwStatus = 0xFFFFFFFF;
-    EXPECT_EQ(CheckFileSignOwn(OWN_ROUTES, path.c_str(), szSigner, &dwStatus), 0);
+    EXPECT_EQ(CheckFileSignOwn(OwnRoutes(), path.c_str(), szSigner, &dwStatus), 0);
     EXPECT_EQ(dwStatus, 0u);
     EXPECT_EQ(szSigner[0], 0x7E);
   }

@@ -15,6 +15,7 @@
 #include "platform/ansi_text.h"
 #include "platform/text16.h"
 #include "sign/api/export_core.h"
+#include "sign/api/own_routes.h"
 #include "sign/api/sign.h"
 #include "sign/pkcs7/root_store.h"
 #include "sign/pkcs7/test_registry.h"
@@ -25,12 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-int Bound() { return 0; }
-int NotCalled(const Char16*, int*, Char16*, uint32_t) { return -1; }
-
-const SignRoutes OWN_ROUTES = {Bound, AnsiToUtf16, Utf16ToAnsi, VerifyEmbeddedSignature,
-                               CheckCatalogRoute, NotCalled};
 
 // One row of verdicts.tsv.
 struct FixtureRow {
@@ -144,7 +139,7 @@ TEST_F(ModernFixtures, ClassicAnswersAsTabled) {
     char szSigner[SIGN_SIGNER_BYTES];
     std::memset(szSigner, 0x7E, sizeof szSigner);
     uint32_t dwStatus = 0xFFFFFFFF;
-    const int nAnswer = CheckFileSignOwn(OWN_ROUTES, path.c_str(), szSigner, &dwStatus);
+    const int nAnswer = CheckFileSignOwn(OwnRoutes(), path.c_str(), szSigner, &dwStatus);
     EXPECT_EQ(nAnswer, row.nClassic);
     EXPECT_EQ(dwStatus, row.dwClassicStatus);
     if (nAnswer == 1) {

@@ -16,6 +16,7 @@
 #include "sign/pkcs7/signed_data.h"
 #include "sign/result_codes.h"
 #include "sign/verify/catalog_search.h"
+#include "sign/verify/certificate_table.h"
 #include "sign/verify/embedded_signature.h"
 #include "sign/verify/guarded_call.h"
 #include "sign/verify/pe_image.h"
@@ -24,16 +25,7 @@
 
 namespace {
 
-constexpr uint16_t WIN_CERT_REVISION_2_0 = 0x0200;
-constexpr uint16_t WIN_CERT_TYPE_PKCS_SIGNED_DATA = 0x0002;
-constexpr uint32_t WIN_CERT_HEADER_SIZE = 8;
 constexpr int MAX_NESTING = 4;  // nested signatures inside nested ones, at most this deep
-
-// Runs under the read guard: the destination is the caller's.
-bool CopyTable(uint8_t* pbTo, const uint8_t* pbFrom, uint32_t cb) {
-  for (uint32_t i = 0; i < cb; ++i) pbTo[i] = pbFrom[i];
-  return true;
-}
 
 struct Walk {
   ImageToCheck image;
@@ -103,7 +95,8 @@ void CheckEntries(Walk* pWalk, const std::vector<uint8_t>& table) {
   uint64_t qwOffset = 0;
   for (int nEntry = 1; qwOffset + WIN_CERT_HEADER_SIZE <= table.size(); ++nEntry) {
     const uint8_t* pbEntry = table.data() + qwOffset;
-    const uint32_t cbEntry = Load32(pbEntry);
+    const CertificateEntryHeader entry = ReadCertificateEntryHeader(pbEntry);
+    const uint32_t cbEntry = entry.cbLength;
     const std::string strWhere = "entry " + std::to_string(nEntry);
     if (cbEntry == 0) break;  // padding after the last entry
     if (cbEntry < WIN_CERT_HEADER_SIZE || qwOffset + cbEntry > table.size()) {
@@ -113,13 +106,12 @@ void CheckEntries(Walk* pWalk, const std::vector<uint8_t>& table) {
       pWalk->pReports->push_back(report);
       return;
     }
-    if (Load16(pbEntry + 4) != WIN_CERT_REVISION_2_0 ||
-        Load16(pbEntry + 6) != WIN_CERT_TYPE_PKCS_SIGNED_DATA) {
+    if (!IsSignatureEntry(entry)) {
       SignatureReport report;
       report.strWhere = strWhere;
       report.strReason = "not a PKCS#7 signature entry (revision " +
-                         std::to_string(Load16(pbEntry + 4)) + ", type " +
-                         std::to_string(Load16(pbEntry + 6)) + ")";
+                         std::to_string(entry.wRevision) + ", type " + std::to_string(entry.wType) +
+                         ")";
       pWalk->pReports->push_back(report);
     } else {
       CheckSignatureBytes(pWalk, pbEntry + WIN_CERT_HEADER_SIZE, pbEntry + cbEntry, strWhere, 0);
@@ -148,10 +140,8 @@ int VerifyImage(const uint8_t* pbView, uint32_t cbFile, FileReport* pReport,
   }
   // The table is the last thing in the file; copy it out under the guard
   // and read the signatures from the copy.
-  std::vector<uint8_t> table(cbFile - dwTable);
-  bool bCopied = false;
-  if (!CallGuarded(pbView, cbFile, &bCopied, CopyTable, table.data(), pbView + dwTable,
-                   static_cast<uint32_t>(table.size()))) {
+  std::vector<uint8_t> table;
+  if (!CopyFromView(pbView, cbFile, pbView + dwTable, cbFile - dwTable, &table)) {
     pReport->strReason = "the file could not be read (cut short while it was checked)";
     return SIGN_FILE_VIEW_FAILED;
   }

@@ -12,16 +12,13 @@
 #include "sign/pkcs7/signer_chain.h"
 #include "sign/pkcs7/object_ids.h"
 #include "sign/pkcs7/timestamp.h"
+#include "sign/verify/certificate_table.h"
 #include "sign/verify/embedded_signature.h"
 #include "sign/verify/signature_check.h"
 #include "sign/verify/guarded_call.h"
 #include "sign/verify/pe_image.h"
 
 namespace {
-
-constexpr uint16_t WIN_CERT_REVISION_2_0 = 0x0200;
-constexpr uint16_t WIN_CERT_TYPE_PKCS_SIGNED_DATA = 0x0002;
-constexpr uint32_t WIN_CERT_HEADER_SIZE = 8;
 
 // The first certificate-table entry's end E, or 0 when its header does not
 // hold: a table too small for the header, another revision or type, an
@@ -36,20 +33,12 @@ uint32_t CertificateEntryEnd(const uint8_t* pbView, uint32_t cbFile, uint32_t dw
   }
   if (dir.cbTable < WIN_CERT_HEADER_SIZE) return 0;
   if (!IsInBounds(cbFile, dwTable, WIN_CERT_HEADER_SIZE)) return 0;
-  const uint8_t* pbEntry = pbView + dwTable;
-  const uint32_t cbEntry = Load32(pbEntry);
-  if (Load16(pbEntry + 4) != WIN_CERT_REVISION_2_0 ||
-      Load16(pbEntry + 6) != WIN_CERT_TYPE_PKCS_SIGNED_DATA)
-    return 0;
+  const CertificateEntryHeader entry = ReadCertificateEntryHeader(pbView + dwTable);
+  const uint32_t cbEntry = entry.cbLength;
+  if (!IsSignatureEntry(entry)) return 0;
   const uint64_t dwEnd = static_cast<uint64_t>(dwTable) + cbEntry;
   if (cbEntry < WIN_CERT_HEADER_SIZE || dwEnd > cbFile) return 0;
   return static_cast<uint32_t>(dwEnd);
-}
-
-// Runs under the read guard: the destination is the caller's.
-bool CopyViewBytes(uint8_t* pbTo, const uint8_t* pbFrom, uint32_t cb) {
-  if (cb != 0) std::memcpy(pbTo, pbFrom, cb);
-  return true;
 }
 
 // The digest of authenticated attributes (the element from its 0xA0 tag) as
@@ -92,6 +81,17 @@ bool SignatureAlgorithmSupported(const SignerInfoView& signer, std::string* pstr
   return false;
 }
 
+// Certificates passed over because they do not parse, for a failure's
+// reason: " (certificates 2, 5 of the signature's do not read)".
+std::string UnreadText(const std::vector<uint32_t>& unread, const char* pszWhose) {
+  if (unread.empty()) return "";
+  std::string str = unread.size() == 1 ? " (certificate " : " (certificates ";
+  for (size_t i = 0; i < unread.size(); ++i)
+    str += (i == 0 ? "" : ", ") + std::to_string(unread[i]);
+  return str + " of " + pszWhose + " certificates " + (unread.size() == 1 ? "does" : "do") +
+         " not read)";
+}
+
 std::string SignerText(const CertificateRecord& signer) {
   return "signer \"" + SubjectCommonNameText(signer) + "\"";
 }
@@ -103,18 +103,26 @@ int64_t SigningTime(const SignedDataView& view, int64_t nNow, SignatureReport* p
   const TimestampResult result =
       CheckTimestamp(view.signer, [&](const TimestampView& timestamp, std::string* pstrReason) {
         std::vector<CertificateRecord> tokenCertificates;
+        std::vector<uint32_t> unread;
+        const uint8_t* pbCertificatesEnd = timestamp.pbCertificates + timestamp.cbCertificates;
         if (timestamp.pbCertificates != nullptr &&
-            !ParseCertificateRun(timestamp.pbCertificates, timestamp.cbCertificates,
-                                 &tokenCertificates)) {
-          *pstrReason = "the timestamp's certificates do not read";
+            !ReadCertificateSet(timestamp.pbCertificates, pbCertificatesEnd, pbCertificatesEnd,
+                                PROFILE_MODERN, &tokenCertificates, &unread)) {
+          *pstrReason = "the timestamp token's certificates field does not read";
           return false;
         }
         bool bUnsupported = false;
-        return VerifySignerInfoModern(
-            timestamp.signer,
-            timestamp.pbCertificates != nullptr ? tokenCertificates : view.Certificates,
-            timestamp.nTime, OID_KP_TIME_STAMPING, sizeof OID_KP_TIME_STAMPING, pstrReason,
-            &bUnsupported);
+        if (VerifySignerInfoModern(
+                timestamp.signer,
+                timestamp.pbCertificates != nullptr ? tokenCertificates : view.Certificates,
+                timestamp.nTime, OID_KP_TIME_STAMPING, sizeof OID_KP_TIME_STAMPING, pstrReason,
+                &bUnsupported))
+          return true;
+        *pstrReason += UnreadText(timestamp.pbCertificates != nullptr ? unread
+                                                                      : view.UnreadCertificates,
+                                  timestamp.pbCertificates != nullptr ? "the timestamp token's"
+                                                                      : "the signature's");
+        return false;
       });
   if (pReport != nullptr) {
     pReport->bTimestamped = result.nStatus == TIMESTAMP_VERIFIED;
@@ -139,10 +147,8 @@ int CheckSignedData(const uint8_t* pbView, uint32_t cbFile, uint32_t dwTable, Ch
   if (dwEntryEnd == 0) return VERIFY_FAILED;
 
   const uint32_t cbSignature = dwEntryEnd - dwTable - WIN_CERT_HEADER_SIZE;
-  std::vector<uint8_t> signature(cbSignature);
-  bool bCopied = false;
-  if (!CallGuarded(pbView, cbFile, &bCopied, CopyViewBytes, signature.data(),
-                   pbView + dwTable + WIN_CERT_HEADER_SIZE, cbSignature))
+  std::vector<uint8_t> signature;
+  if (!CopyFromView(pbView, cbFile, pbView + dwTable + WIN_CERT_HEADER_SIZE, cbSignature, &signature))
     return VERIFY_UNREADABLE;
 
   SignedDataView view;
@@ -204,7 +210,8 @@ int CheckImageSignature(const ImageToCheck& image, const SignedDataView& view, S
     if (pReport != nullptr) pReport->nSigningTime = policy.nTime;
   }
   if (!ChainToTrustedRoot(view.Certificates, pSigner, policy))
-    return Failed(pReport, "chain: " + strReason, bUnsupported);
+    return Failed(pReport, "chain: " + strReason + UnreadText(view.UnreadCertificates, "the signature's"),
+                  bUnsupported);
 
   bool bDigested = false;
   if (view.pbImageDigest == nullptr) return Failed(pReport, "no image digest");
@@ -216,25 +223,6 @@ int CheckImageSignature(const ImageToCheck& image, const SignedDataView& view, S
                                " digest does not match the signed one (the file was changed)");
   *ppSigner = pSigner;
   return VERIFY_OK;
-}
-
-// The signer's certificate of a SignerInfo: by issuer and serial number, or
-// by subject key identifier.
-const CertificateRecord* FindSignerCertificate(const SignerInfoView& signer,
-                                               const std::vector<CertificateRecord>& certificates) {
-  for (const CertificateRecord& c : certificates) {
-    if (signer.pbSerial != nullptr && c.pbSerialNumber != nullptr &&
-        c.cbSerialNumber == signer.cbSerial &&
-        std::memcmp(c.pbSerialNumber, signer.pbSerial, signer.cbSerial) == 0 &&
-        c.pbIssuerName != nullptr && c.cbIssuerName == signer.cbIssuerName &&
-        std::memcmp(c.pbIssuerName, signer.pbIssuerName, signer.cbIssuerName) == 0)
-      return &c;
-    if (signer.pbSubjectKeyId != nullptr && c.pbSubjectKeyId != nullptr &&
-        c.cbSubjectKeyId == signer.cbSubjectKeyId &&
-        std::memcmp(c.pbSubjectKeyId, signer.pbSubjectKeyId, signer.cbSubjectKeyId) == 0)
-      return &c;
-  }
-  return nullptr;
 }
 
 bool VerifySignerInfoModern(const SignerInfoView& signer,
@@ -278,23 +266,6 @@ bool VerifySignerInfoModern(const SignerInfoView& signer,
     return false;
   }
   return true;
-}
-
-bool ParseCertificateRun(const uint8_t* pb, uint32_t cb,
-                         std::vector<CertificateRecord>* pCertificates) {
-  pCertificates->clear();
-  if (pb == nullptr) return false;
-  const uint8_t* pbEnd = pb + cb;
-  try {
-    while (pb < pbEnd) {
-      CertificateRecord record;
-      if (!ParseCertificate(pb, pbEnd, &record, &pb, PROFILE_MODERN)) return false;
-      pCertificates->push_back(record);
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return !pCertificates->empty();
 }
 
 int VerifySignedData(const uint8_t* pbView, uint32_t cbFile, uint32_t dwTable, Char16* pszName,

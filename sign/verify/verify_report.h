@@ -88,8 +88,3 @@ bool VerifySignerInfoModern(const SignerInfoView& signer,
                             const std::vector<CertificateRecord>& certificates, int64_t nTime,
                             const uint8_t* pbRequiredUsage, uint32_t cbRequiredUsage,
                             std::string* pstrReason, bool* pbUnsupported);
-
-// The certificates of a [0] certificates field (its content octets), parsed
-// with the modern rules (keys other than RSA are kept, marked). False when
-// the run does not read.
-bool ParseCertificateRun(const uint8_t* pb, uint32_t cb, std::vector<CertificateRecord>* pCertificates);

@@ -111,6 +111,17 @@ try:
                   "%s: object keys %s" % (name, sorted(o)))
             check((o["system"] is not None) == windows, "%s: system verdict only on Windows" % name)
 
+    # --roots twice: each file's root from its own source. A root file
+    # holding only elliptic-curve certificates is no usage error: the tool
+    # says what they are and goes on.
+    ec = win_path(os.path.join(modern, "leaf-ecdsa.pem"))
+    rc, objects, err = run_json("--roots", fx("root.der"), "--roots", fx("root-e3.pem"),
+                                "--roots", ec, fx("sha1-leaf.exe"), fx("sha1-e3.exe"))
+    check(rc == 0 and [o["modern"]["verified"] for o in objects] == [True, True],
+          "--roots twice: both roots trusted (rc %d): %s" % (rc, objects))
+    check("elliptic-curve keys, which these profiles cannot use" in err and "usage:" not in err,
+          "elliptic-curve certificates named as such: %r" % err)
+
     # No roots: nothing verifies; on Linux the tool says why, and still
     # names the signer and digest. Wine's provider accepts these chains.
     rc, objects, err = run_json(fx("sha1-chain.exe"))

@@ -26,6 +26,25 @@
 #   leaf-stranger  "Torvane Stranger Signer" by stranger-root
 #   tsa            "Torvane Test TSA" by root, extended key usage timeStamping
 #   tsa-stranger   "Torvane Stranger TSA" by stranger-root, timeStamping
+# Chains whose issuers may or may not issue certificates, all signed with
+# sha1WithRSA so that CheckFileSign_Own can follow them:
+#   forge-ca       CA "Torvane Forge CA" by root, no path length limit
+#   forge-signer   "Torvane Forge Code Signer" by forge-ca: an ordinary code
+#                  signer (cA FALSE, key usage digitalSignature)
+#   forged-ms      "Microsoft Corporation" by forge-signer's key
+#   forge-good     "Torvane Forge Good Signer" by forge-ca
+#   ca-false       "Torvane CA-False Issuer" by forge-ca: cA FALSE, key usage
+#                  keyCertSign
+#   no-bc          "Torvane No-Constraints Issuer" by forge-ca: key usage
+#                  keyCertSign, no basic constraints
+#   no-certsign    "Torvane No-CertSign Issuer" by forge-ca: cA TRUE, key
+#                  usage digitalSignature only
+#   v1-ca          "Torvane Version-1 Intermediate" by root: version 1, no
+#                  extensions
+#   path0          CA "Torvane Path-0 CA" by root, pathLenConstraint 0
+#   path0-sub      CA "Torvane Path-0 Sub CA" by path0
+#   under-NAME     "Torvane Under NAME" by ca-false, no-bc, no-certsign,
+#                  v1-ca, path0-sub and path0
 # Timestamps are made offline at 2020-01-01 00:00:00 UTC (1577836800), inside
 # leaf-expired's validity: RFC 3161 tokens by osslsigncode's -TSA-certs/-TSA-key/
 # -TSA-time (attribute 1.3.6.1.4.1.311.3.3.1), PKCS#9 countersignatures
@@ -70,6 +89,13 @@
 #                                                                         verified    1  no
 #   two-entries-stranger-first.exe  pe32  entry 1: sha256 by leaf-stranger, entry 2:
 #                                           sha256 by leaf256             verified    0  no
+#   forged-ms.exe             pe32  sha1    forged-ms (+forge-signer, forge-ca)
+#                                                                         failed      0  yes
+#   forge-good.exe            pe32  sha1    forge-good (+forge-ca)        verified    1  yes
+#   ca-false.exe, no-bc.exe, no-certsign.exe, v1-ca.exe, path0-sub.exe
+#                             pe32  sha1    under-NAME (+NAME, and forge-ca or path0
+#                                           above it)                     failed      0  yes
+#   path0.exe                 pe32  sha1    under-path0 (+path0)          verified    1  yes
 # Notes: ecdsa.exe: osslsigncode verifies ECDSA, the modern profile reports it
 # as not supported. two-entries*.exe: osslsigncode refuses a certificate table
 # of more than one entry ("Corrupted attribute certificate table").
@@ -126,7 +152,15 @@ string_mask = utf8only
 CNF
   tv_ca_section v3_root
   tv_ca_section v3_inter ,pathlen:0
+  tv_ca_section v3_ca
   tv_signer_section v3_leaf codeSigning
+  printf '[ v3_ca_false ]\nbasicConstraints = CA:false\nkeyUsage = keyCertSign,digitalSignature\n'
+  printf 'subjectKeyIdentifier = hash\n'
+  printf '[ v3_leaf_no_aki ]\nbasicConstraints = CA:false\nkeyUsage = critical,digitalSignature\n'
+  printf 'extendedKeyUsage = codeSigning\nsubjectKeyIdentifier = hash\n'
+  printf '[ v3_no_bc ]\nkeyUsage = keyCertSign,digitalSignature\nsubjectKeyIdentifier = hash\n'
+  printf '[ v3_no_certsign ]\nbasicConstraints = critical,CA:true\n'
+  printf 'keyUsage = critical,digitalSignature\nsubjectKeyIdentifier = hash\n'
   tv_signer_section v3_noeku serverAuth
   tv_signer_section v3_tsa critical,timeStamping
 } > ca.cnf
@@ -143,15 +177,17 @@ key() {  # name, rsa|ec
   fi
 }
 
-# cert: name, CN, issuer ("self" for a root), extensions, digest, [key type],
+# cert: name, CN, issuer ("self" for a root), extensions ("none": version 1),
+# digest, [key type],
 # [not before], [not after]
 cert() {
   key "$1" "${6:-rsa}"
   tv_request "$1" "$2"
-  local signer=(-cert "$3.pem" -keyfile "$3.key")
+  local signer=(-cert "$3.pem" -keyfile "$3.key") ext=(-extensions "$4")
   [[ $3 == self ]] && signer=(-selfsign -keyfile "$1.key")
+  [[ $4 == none ]] && ext=()  # a version 1 certificate
   openssl ca -batch -notext -config ca.cnf "${signer[@]}" -in "$1.csr" -out "$1.pem" \
-    -extensions "$4" -md "$5" -startdate "${7:-$FROM}" -enddate "${8:-$UNTIL}" 2>/dev/null
+    "${ext[@]}" -md "$5" -startdate "${7:-$FROM}" -enddate "${8:-$UNTIL}" 2>/dev/null
   openssl x509 -in "$1.pem" -outform DER -out "$1.der"
   rm "$1.csr"
 }
@@ -173,6 +209,20 @@ cert leaf-stranger "Torvane Stranger Signer" stranger-root v3_leaf sha256
 cert tsa "Torvane Test TSA" root v3_tsa sha256
 cert tsa-stranger "Torvane Stranger TSA" stranger-root v3_tsa sha256
 cat tsa.pem root.pem > tsa-chain.pem
+cert forge-ca "Torvane Forge CA" root v3_ca sha1
+cert forge-signer "Torvane Forge Code Signer" forge-ca v3_leaf sha1
+cert forged-ms "Microsoft Corporation" forge-signer v3_leaf sha1
+cert forge-good "Torvane Forge Good Signer" forge-ca v3_leaf sha1
+cert ca-false "Torvane CA-False Issuer" forge-ca v3_ca_false sha1
+cert no-bc "Torvane No-Constraints Issuer" forge-ca v3_no_bc sha1
+cert no-certsign "Torvane No-CertSign Issuer" forge-ca v3_no_certsign sha1
+cert v1-ca "Torvane Version-1 Intermediate" root none sha1
+cert path0 "Torvane Path-0 CA" root v3_inter sha1
+cert path0-sub "Torvane Path-0 Sub CA" path0 v3_ca sha1
+for issuer in ca-false no-bc no-certsign path0-sub path0; do
+  cert "under-$issuer" "Torvane Under $issuer" "$issuer" v3_leaf sha1
+done
+cert under-v1-ca "Torvane Under v1-ca" v1-ca v3_leaf_no_aki sha1  # v1-ca has no key id
 cat tsa-stranger.pem stranger-root.pem > tsa-stranger-chain.pem
 
 cp "$base/pe32.exe" "$base/pe64.exe" .
@@ -211,6 +261,14 @@ printf '\x90' | dd of=tampered.exe bs=1 seek=$((0x201)) conv=notrunc status=none
 tv_sign two-entries.tmp pe32.exe sha1 leaf-sha1
 "${edit[@]}" add-entry two-entries.tmp sha256.exe two-entries.exe
 "${edit[@]}" add-entry stranger.exe sha256.exe two-entries-stranger-first.exe
+tv_sign forged-ms.exe pe32.exe sha1 forged-ms forge-signer forge-ca
+tv_sign forge-good.exe pe32.exe sha1 forge-good forge-ca
+for issuer in ca-false no-bc no-certsign; do
+  tv_sign "$issuer.exe" pe32.exe sha1 "under-$issuer" "$issuer" forge-ca
+done
+tv_sign v1-ca.exe pe32.exe sha1 under-v1-ca v1-ca
+tv_sign path0-sub.exe pe32.exe sha1 under-path0-sub path0-sub path0
+tv_sign path0.exe pe32.exe sha1 under-path0 path0
 rm -f ./*.tmp
 
 # Catalogs.
@@ -268,6 +326,12 @@ catalog sha1 sha1 leaf-sha1
     "osslsigncode refuses a table of two entries"
   row two-entries-stranger-first.exe verified "sha256:failed sha256:verified" 0 0 "" no \
     "osslsigncode refuses a table of two entries"
+  row forged-ms.exe failed "sha1:failed" 0 0 "" yes ""
+  row forge-good.exe verified "sha1:verified" 1 0 "TORVANE FORGE GOOD SIGNER" yes ""
+  for issuer in ca-false no-bc no-certsign v1-ca path0-sub; do
+    row "$issuer.exe" failed "sha1:failed" 0 0 "" yes ""
+  done
+  row path0.exe verified "sha1:verified" 1 0 "TORVANE UNDER PATH0" yes ""
   cat_row() {  # file, catalog, modern, classic, status, name, oss, note
     printf 'catalog\t%s\t%s\t%s\t-\t%s\t%s\t%s\t%s\t%s\n' "$@"
   }

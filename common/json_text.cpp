@@ -1,11 +1,8 @@
-#include "program/console/json_text.h"
+#include "common/json_text.h"
 
 #include <cstdio>
 
 namespace {
-
-bool IsHigh(Char16 c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(Char16 c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 void AppendEscape(std::string& out, Char16 c) {
   char sz[8];
@@ -31,10 +28,10 @@ std::string JsonString(std::u16string_view text) {
     }
     if (c < 0x20 || c == 0x7F) {
       AppendEscape(out, c);
-    } else if (IsHigh(c) && i + 1 < text.size() && IsLow(text[i + 1])) {
+    } else if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
       out += String16ToUtf8(text.substr(i, 2));
       ++i;
-    } else if (IsHigh(c) || IsLow(c)) {
+    } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
       AppendEscape(out, c);
     } else {
       out += String16ToUtf8(text.substr(i, 1));

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Fuzz seeds from real signed files (the npm cache of tests/signing/fetch_npm_signed.sh):
+
+usage: make_real_seeds.py BASE_IMAGE WHOLE_FILE_DIR TIMESTAMP_DIR FILE...
+
+For each FILE, its certificate table is put behind BASE_IMAGE (a small
+unsigned PE32, e.g. tv-make-pe's), so that a whole-file target reads the
+real signatures, certificates and timestamps without hashing megabytes per
+run (the image digest then fails, last of the checks). Every SignerInfo of
+the table that carries unauthenticated attributes (the signers that hold
+timestamps and nested signatures) goes to TIMESTAMP_DIR on its own.
+"""
+import os
+import struct
+import sys
+
+
+def header(b, i, end):
+    if i + 2 > end:
+        return None
+    tag, n = b[i], b[i + 1]
+    j = i + 2
+    if n & 0x80:
+        k = n & 0x7F
+        if k == 0 or k > 4 or j + k > end:
+            return None
+        n = int.from_bytes(b[j:j + k], "big")
+        j += k
+    return (tag, j, n) if j + n <= end else None
+
+
+def children(b, i, end):
+    out = []
+    while i < end:
+        h = header(b, i, end)
+        if h is None:
+            break
+        out.append((i,) + h)
+        i = h[1] + h[2]
+    return out
+
+
+def signer_infos(b, i, end, depth, found):
+    for start, tag, content, length in children(b, i, end):
+        parts = children(b, content, content + length) if tag == 0x30 else []
+        if (len(parts) >= 5 and parts[0][1] == 0x02 and parts[0][3] == 1 and
+                parts[-1][1] == 0xA1):
+            found.append(b[start:content + length])
+        if tag & 0x20 and depth < 40:
+            signer_infos(b, content, content + length, depth + 1, found)
+
+
+def certificate_table(data):
+    lfanew = struct.unpack_from("<I", data, 0x3C)[0]
+    magic = struct.unpack_from("<H", data, lfanew + 24)[0]
+    directory = lfanew + 24 + (128 if magic == 0x10B else 144)
+    offset, size = struct.unpack_from("<II", data, directory)
+    return data[offset:offset + size]
+
+
+def main():
+    base_path, whole_dir, stamp_dir, files = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+    base = bytearray(open(base_path, "rb").read())
+    base += b"\0" * (-len(base) % 8)
+    lfanew = struct.unpack_from("<I", base, 0x3C)[0]
+    magic = struct.unpack_from("<H", base, lfanew + 24)[0]
+    directory = lfanew + 24 + (128 if magic == 0x10B else 144)
+    os.makedirs(whole_dir, exist_ok=True)
+    os.makedirs(stamp_dir, exist_ok=True)
+    for path in files:
+        name = os.path.basename(path)
+        table = certificate_table(open(path, "rb").read())
+        image = bytearray(base)
+        struct.pack_into("<II", image, directory, len(image), len(table))
+        open(os.path.join(whole_dir, "real-" + name), "wb").write(bytes(image) + table)
+        found = []
+        signer_infos(table, 8, len(table), 0, found)
+        for n, signer in enumerate(found):
+            open(os.path.join(stamp_dir, "real-%s-%d.der" % (name, n)), "wb").write(signer)
+
+
+main()

@@ -1,0 +1,150 @@
+// Real files that no one here made: signed Windows programs and libraries
+// from public npm packages (tests/signing/fetch_npm_signed.sh), with
+// Debian's CA bundle and the self-signed certificates the files carry as
+// the only roots. What osslsigncode said of each at build time is the
+// yardstick for the modern verdict and every timestamp verdict.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/ansi_text.h"
+#include "platform/text16.h"
+#include "sign/api/export_core.h"
+#include "sign/api/own_routes.h"
+#include "sign/api/sign.h"
+#include "sign/pkcs7/root_files.h"
+#include "sign/pkcs7/root_store.h"
+#include "sign/verify/catalog_test_folder.h"
+#include "sign/verify/own_route.h"
+#include "sign/verify/verify_report.h"
+
+namespace {
+
+std::string CachePath(const std::string& name) {
+  const char* pszBinary = std::getenv("TV_BINARY_DIR");
+  return std::string(pszBinary != nullptr ? pszBinary : ".") + "/cache/npm-signed/" + name;
+}
+
+// What each file is: its signers in the modern report's order, and what
+// CheckFileSign_Own answers (0 for every one: it reads MD5 and SHA-1
+// certificate signatures only, and the SHA-1 signatures here chain through
+// SHA-256 certificates or to no root of the bundle).
+struct RealFile {
+  const char* szName;
+  const char* szSigners;  // '|' between signatures
+  int nClassic;
+};
+
+const RealFile kFiles[] = {
+    {"iscc-5.5.9.exe", "Open Source Developer, Martijn Laan|Korton Group B.V.", 0},
+    {"iscc-6.3.1.exe", "Open Source Developer, Martijn Laan", 0},
+    {"node-7.10.1.exe", "Node.js Foundation", 0},
+    {"signtool-2010.exe", "Microsoft Corporation", 0},
+    {"signtool-2021.exe", "Microsoft Corporation", 0},
+    {"snoretoast-x64.exe", "K Desktop Environment e.V.", 0},
+    {"vcruntime140-arm64.dll",
+     "Microsoft Windows Software Compatibility Publisher|Microsoft Corporation", 0},
+    {"vcruntime140-x64.dll", "Microsoft Corporation|Microsoft Corporation", 0},
+};
+
+// osslsigncode.tsv: file -> verdict and its signatures' words.
+struct OsslRow {
+  std::string strVerdict;               // ok | failed
+  std::vector<std::string> signatures;  // INDEX:ok|failed/ts:ok|failed|none
+};
+
+std::map<std::string, OsslRow> ReadOsslsigncode() {
+  std::map<std::string, OsslRow> rows;
+  std::ifstream in(CachePath("osslsigncode.tsv"));
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    std::stringstream fields(line);
+    std::string name, verdict, signatures, word;
+    std::getline(fields, name, '\t');
+    std::getline(fields, verdict, '\t');
+    std::getline(fields, signatures, '\t');
+    OsslRow row{verdict, {}};
+    std::stringstream words(signatures);
+    while (words >> word) row.signatures.push_back(word);
+    rows[name] = row;
+  }
+  return rows;
+}
+
+class NpmSigned : public testing::Test {
+ protected:
+  void SetUp() override {
+    ReleaseRootStore();
+    const String16 roots = Utf8ToString16(CachePath("roots.pem"));
+    RootFilesSummary summary;
+    ASSERT_EQ(LoadRootFiles(roots.c_str(), &summary), ROOT_FILES_OK)
+        << "no roots: is TV_BINARY_DIR set, and the cache made (target tv_npm_signed)?";
+    m_ossl = ReadOsslsigncode();
+    ASSERT_EQ(m_ossl.size(), std::size(kFiles)) << "osslsigncode.tsv and the table differ";
+    SystemCatalogFolder();  // a system directory of the test's own, no catalogs
+  }
+  void TearDown() override { ReleaseRootStore(); }
+
+  std::map<std::string, OsslRow> m_ossl;
+};
+
+// Every file, signature and timestamp as osslsigncode judged them: the
+// file's verdict, each signature's, and whether each has a timestamp that
+// verifies. Signers are those the table names.
+TEST_F(NpmSigned, ModernAgreesWithOsslsigncode) {
+  for (const RealFile& file : kFiles) {
+    SCOPED_TRACE(file.szName);
+    const OsslRow& ossl = m_ossl[file.szName];
+    const String16 path = Utf8ToString16(CachePath(std::string("files/") + file.szName));
+    FileReport report;
+    VerifyFileModern(path.c_str(), nullptr, &report);
+    EXPECT_EQ(report.bVerified, ossl.strVerdict == "ok") << report.strReason;
+    EXPECT_FALSE(report.bCatalog);
+    ASSERT_EQ(report.signatures.size(), ossl.signatures.size());
+    std::string strSigners;
+    for (size_t i = 0; i < report.signatures.size(); ++i) {
+      const SignatureReport& signature = report.signatures[i];
+      SCOPED_TRACE(signature.strWhere + ": " + signature.strReason + "; timestamp: " +
+                   signature.strTimestamp);
+      const std::string& word = ossl.signatures[i];
+      EXPECT_EQ(word.rfind(std::to_string(i) + ":", 0), 0u) << word;
+      EXPECT_EQ(signature.bVerified, word.find(":ok/") != std::string::npos) << word;
+      EXPECT_EQ(signature.bTimestamped, word.find("/ts:ok") != std::string::npos) << word;
+      EXPECT_EQ(signature.strTimestamp == "no timestamp", word.find("/ts:none") != std::string::npos)
+          << word;
+      // Every timestamp here reads, whatever its chain says: tokens whose
+      // certificates set holds other kinds of certificate, countersignatures
+      // of version 0.
+      EXPECT_EQ(signature.strTimestamp.find("not read"), std::string::npos) << signature.strTimestamp;
+      EXPECT_FALSE(signature.strTimestamp.empty());
+      strSigners += (i == 0 ? "" : "|") + signature.strSigner;
+    }
+    EXPECT_EQ(strSigners, file.szSigners);
+  }
+}
+
+// The classic verdict of each file, recorded: it must change only by a
+// deliberate change of the export's rules.
+TEST_F(NpmSigned, ClassicAnswersAsRecorded) {
+  for (const RealFile& file : kFiles) {
+    SCOPED_TRACE(file.szName);
+    const std::string path = CachePath(std::string("files/") + file.szName);
+    char szSigner[SIGN_SIGNER_BYTES];
+    std::memset(szSigner, 0x7E, sizeof szSigner);
+    uint32_t dwStatus = 0xFFFFFFFF;
+    EXPECT_EQ(CheckFileSignOwn(OwnRoutes(), path.c_str(), szSigner, &dwStatus), file.nClassic);
+    EXPECT_EQ(dwStatus, 0u);
+    if (file.nClassic == 0) {
+      EXPECT_EQ(szSigner[0], 0x7E);
+    }
+  }
+}
+
+}  // namespace
