@@ -4,7 +4,7 @@
 
 #include "common/version.h"
 #include "platform/host_name.h"
-#include "program/console/json_text.h"
+#include "common/json_text.h"
 
 namespace {
 

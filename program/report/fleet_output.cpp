@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "program/console/json_text.h"
+#include "common/json_text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "program/console/json_text.h"
+#include "common/json_text.h"
 
 namespace {
 
