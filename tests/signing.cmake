@@ -49,11 +49,15 @@ endif()
 # only for the tests that depend on it, so only they need a Debian mirror on
 # a build's first run:
 #   add_dependencies(<test target> tv_debian_signed)
+# The packages themselves are downloaded into TV_DOWNLOAD_DIR, which builds
+# may share (scripts/build.sh gives them one), so only the first downloads.
+set(TV_DOWNLOAD_DIR ${CMAKE_BINARY_DIR}/cache/debian-signed/debs CACHE PATH
+  "where Debian's signed packages are downloaded (may be shared by builds)")
 if(TV_BUILD_TESTS)
   set(TV_DEBIAN_SIGNED ${CMAKE_BINARY_DIR}/cache/debian-signed)
   add_custom_command(
     OUTPUT ${TV_DEBIAN_SIGNED}/stamp
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/signing/fetch_debian_signed.sh ${TV_DEBIAN_SIGNED}
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/signing/fetch_debian_signed.sh ${TV_DEBIAN_SIGNED} ${TV_DOWNLOAD_DIR}
     DEPENDS ${CMAKE_SOURCE_DIR}/tests/signing/fetch_debian_signed.sh
     COMMENT "Fetching Debian's signed EFI binaries and kernel"
     VERBATIM)

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "common/version.h"
 #include "platform/clock.h"
 #include "platform/console_out.h"
 #include "platform/interrupt.h"
@@ -26,6 +27,7 @@ struct Options {
   bool bLog = false;
   bool bRemove = false;
   bool bHelp = false;
+  bool bVersion = false;
   int nJobs = 0;  // 0: one per processor
   std::vector<String16> paths;
 };
@@ -87,6 +89,7 @@ String16 ConsoleUsageText(bool bCanSweep) {
       u"             processor); the output is the same, line for line, for\n"
       u"             every N.\n"
       u"  --help     show this text.\n"
+      u"  --version  show the version number.\n"
       u"\n"
       u"Without --json: one line per event (\"" + strName + u": <path>\",\n"
       u"\"ended process <pid>: <path>\", \"removed: <path>\", \"not removed: <path>\n"
@@ -139,6 +142,8 @@ int RunConsoleScanner(const std::vector<String16>& args, const ConsoleServices& 
         }
       } else if (arg == u"--help" || arg == u"-h") {
         options.bHelp = true;
+      } else if (arg == u"--version") {
+        options.bVersion = true;
       } else {
         return UsageError(u"unknown option " + arg, services.bCanSweep);
       }
@@ -146,8 +151,9 @@ int RunConsoleScanner(const std::vector<String16>& args, const ConsoleServices& 
     }
     options.paths.push_back(arg);
   }
-  if (options.bHelp) {
-    WriteConsoleText(CONSOLE_STDOUT, ConsoleUsageText(services.bCanSweep));
+  if (options.bHelp || options.bVersion) {
+    WriteConsoleText(CONSOLE_STDOUT, options.bHelp ? ConsoleUsageText(services.bCanSweep)
+                                                   : String16(u"torvane-scan " TV_VERSION_STRING "\n"));
     FlushConsole(CONSOLE_STDOUT);
     return SCAN_EXIT_CLEAN;
   }

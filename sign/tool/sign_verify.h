@@ -17,6 +17,7 @@ constexpr int VERIFY_EXIT_USAGE = 2;
 struct VerifyOptions {
   bool bJson = false;
   bool bHelp = false;
+  bool bVersion = false;
   String16 strRoots;    // --roots, empty when not given
   String16 strCatroot;  // --catroot, empty when not given
   std::vector<String16> files;
