@@ -21,10 +21,11 @@ configure() {  # dir, extra cmake arguments...
   local dir=$1; shift
   local log
   # Quiet when it works; everything cmake said when it does not.
-  # Debian's signed packages, which the tests of several builds read, are
-  # downloaded once for all of them.
+  # Debian's signed packages and the signed test fixtures, which the tests
+  # of several builds read, are fetched and made once for all of them.
   if ! log=$(cmake -S . -B "build/$dir" -G Ninja -Wno-dev "${launcher[@]}" \
-      -DTV_DOWNLOAD_DIR="$root/build/downloads" "$@" 2>&1); then
+      -DTV_DOWNLOAD_DIR="$root/build/downloads" -DTV_FIXTURE_CACHE="$root/build/fixture-cache" \
+      "$@" 2>&1); then
     printf '%s\n' "$log" >&2
     echo "build.sh: configuring build/$dir failed" >&2
     exit 1
