@@ -72,7 +72,7 @@ else()
       COMMAND ${TV_GZIP} -9n -c ${CMAKE_BINARY_DIR}/man/${tool}.1 > ${packed}
       DEPENDS ${CMAKE_BINARY_DIR}/man/${tool}.1
       COMMENT "Compressing the man page of ${tool}")
-    add_custom_target(tv_man_${tool} DEPENDS ${packed})
+    add_custom_target(tv_man_${tool} ALL DEPENDS ${packed})
     add_dependencies(tv_deliverables tv_man_${tool})
     install(FILES ${packed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endforeach()
