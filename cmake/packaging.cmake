@@ -16,10 +16,10 @@ set(TV_PACKAGED_TOOLS
   sign-verify)
 
 # Each tool introduces itself with the build's version (the x64 build asks
-# its tools under Wine).
+# its tools under Wine); the demo folder's maker too, which is not packaged.
 if(TV_BUILD_TESTS)
   string(REPLACE "." "\\." version_pattern ${PROJECT_VERSION})
-  foreach(tool ${TV_PACKAGED_TOOLS})
+  foreach(tool ${TV_PACKAGED_TOOLS} torvane-make-demo)
     add_test(NAME ${tool}_version COMMAND ${tool} --version)
     set_tests_properties(${tool}_version PROPERTIES
       PASS_REGULAR_EXPRESSION "^${tool} ${version_pattern}\r?\n$")
