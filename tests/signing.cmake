@@ -56,7 +56,7 @@ endif()
 # Debian's signed EFI binaries and kernel with their root, the Debian Secure
 # Boot CA (tests/signing/fetch_debian_signed.sh lists them), downloaded once
 # into the build's cache folder: $TV_BINARY_DIR/cache/debian-signed (kept
-# across rebuilds; copy its debs/ between builds to download nothing). Made
+# across rebuilds; the packages themselves in TV_DOWNLOAD_DIR, below). Made
 # only for the tests that depend on it, so only they need a Debian mirror on
 # a build's first run:
 #   add_dependencies(<test target> tv_debian_signed)
