@@ -13,7 +13,8 @@
 #   tv_add_bench(NAME SOURCES <src...> [LIBS <lib...>])
 #       a benchmark program; native optimised builds only, never run by ctest.
 #   tv_deliverable(TARGET)
-#       puts a shipped binary (or native tool) into TV_DIST_DIR.
+#       puts a shipped binary (or native tool) into TV_DIST_DIR and makes it
+#       part of tv_deliverables, the target that builds only what ships.
 
 if(NOT DEFINED TV_CAN_RUN_TESTS)
   set(TV_CAN_RUN_TESTS ON)
@@ -91,12 +92,14 @@ function(tv_add_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS})
 endfunction()
 
+add_custom_target(tv_deliverables)
 function(tv_deliverable target)
   if(TV_DIST_DIR AND NOT TV_SANITIZE AND NOT TV_FUZZ)
     set_target_properties(${target} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY ${TV_DIST_DIR}
       LIBRARY_OUTPUT_DIRECTORY ${TV_DIST_DIR})
   endif()
+  add_dependencies(tv_deliverables ${target})
 endfunction()
 
 # Test files are listed, never collected; so that a new one cannot be left

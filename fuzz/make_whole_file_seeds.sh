@@ -3,13 +3,16 @@
 # targets: a seed whose digests hold makes every mutant that keeps them pay
 # an RSA check, and at 512 bits that check is cheap enough for thousands
 # of runs a second under the sanitizers (2048-bit seeds gave about 360).
-#   fuzz/make_whole_file_seeds.sh OUTDIR
+#   fuzz/make_whole_file_seeds.sh OUTDIR [ROOT.der]
 # Writes OUTDIR/seed-*.exe (replacing them): SHA-1 and MD5 signatures of a
 # PE32 and a PE32+ image with a chain of two, a SHA-256 one, one with an
 # RFC 3161 timestamp from a built-in authority, and a nested pair (SHA-1
-# outer, SHA-256 inside). Needs openssl, osslsigncode and tv-make-pe.
+# outer, SHA-256 inside); and, given ROOT.der, their root certificate
+# there. Needs openssl, osslsigncode and tv-make-pe.
 set -euo pipefail
-out=${1:?usage: make_whole_file_seeds.sh OUTDIR}
+out=${1:?usage: make_whole_file_seeds.sh OUTDIR [ROOT.der]}
+root_der=${2:-}
+[ -z "$root_der" ] || root_der=$(cd "$(dirname "$root_der")" && pwd)/$(basename "$root_der")
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source-path=SCRIPTDIR source=../tests/signing/signing_lib.sh
 . "$here/../tests/signing/signing_lib.sh"
@@ -56,3 +59,5 @@ sign nested.exe sha1-chain.exe sha256 -nest
 for f in sha1-chain md5-chain64 sha256-chain sha256-timestamp nested; do
   cp "$f.exe" "$out/seed-$f.exe"
 done
+# The seeds' root certificate, for the root store's seed.
+[ -z "$root_der" ] || openssl x509 -in root.pem -outform DER -out "$root_der"

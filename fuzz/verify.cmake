@@ -6,14 +6,14 @@ tv_add_fuzz(verify_image_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/verify_image_fuz
 
 # Seeds: images signed with 512-bit keys (fuzz/make_whole_file_seeds.sh), so
 # the runs start past the headers and the DER layout and the RSA checks
-# they reach stay cheap; and a root Blob.
+# they reach stay cheap; and a root Blob holding their root certificate.
 if(TV_FUZZ)
-  set(seed_dir ${CMAKE_BINARY_DIR}/fixtures/signing)
   set(whole_file_seeds ${CMAKE_BINARY_DIR}/fixtures/whole-file-seeds)
+  set(seed_root ${CMAKE_BINARY_DIR}/fixtures/whole-file-seeds-root.der)
   add_custom_command(
-    OUTPUT ${whole_file_seeds}/seed-sha1-chain.exe
+    OUTPUT ${whole_file_seeds}/seed-sha1-chain.exe ${seed_root}
     COMMAND ${CMAKE_COMMAND} -E env TV_MAKE_PE=${TV_MAKE_PE}
-            ${CMAKE_SOURCE_DIR}/fuzz/make_whole_file_seeds.sh ${whole_file_seeds}
+            ${CMAKE_SOURCE_DIR}/fuzz/make_whole_file_seeds.sh ${whole_file_seeds} ${seed_root}
     DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/make_whole_file_seeds.sh
             ${CMAKE_SOURCE_DIR}/tests/signing/signing_lib.sh ${TV_MAKE_PE_DEPENDS}
     COMMENT "Making small-key signed seeds"
@@ -21,13 +21,9 @@ if(TV_FUZZ)
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/corpus/verify_image_fuzz/seed-sha1-chain.exe
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${whole_file_seeds} ${CMAKE_BINARY_DIR}/corpus/verify_image_fuzz
-    COMMAND ${CMAKE_COMMAND} -E env TV_MAKE_PE=${TV_MAKE_PE}
-            ${CMAKE_SOURCE_DIR}/tests/signing/make_fixtures.sh ${seed_dir}
     COMMAND python3 -c "import struct,sys; d=open(sys.argv[1],'rb').read(); open(sys.argv[2],'wb').write(struct.pack('<III',3,1,4)+b'abcd'+struct.pack('<III',32,1,len(d))+d)"
-            ${seed_dir}/root.der ${CMAKE_BINARY_DIR}/corpus/root_blob_fuzz/seed-root.blob
-    DEPENDS ${whole_file_seeds}/seed-sha1-chain.exe ${CMAKE_SOURCE_DIR}/tests/signing/make_fixtures.sh
-            ${CMAKE_SOURCE_DIR}/tests/signing/signing_lib.sh
-            ${TV_MAKE_PE_DEPENDS}
+            ${seed_root} ${CMAKE_BINARY_DIR}/corpus/root_blob_fuzz/seed-root.blob
+    DEPENDS ${whole_file_seeds}/seed-sha1-chain.exe ${seed_root}
     COMMENT "Seeding the signature fuzzers"
     VERBATIM)
   add_custom_target(verify_fuzz_seeds ALL

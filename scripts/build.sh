@@ -3,7 +3,9 @@
 # ships) and Windows x64 (what the tests run under Wine).
 #   dist/linux/  native tools      dist/x86/  shipped 32-bit binaries
 #   dist/x64/    the same for x86-64
-# Usage: scripts/build.sh [linux|x86|x64|asan|tsan|fuzz ...]   (default: linux x86 x64)
+# Usage: scripts/build.sh [--deliverables] [linux|x86|x64|asan|tsan|fuzz ...]
+#   (default: linux x86 x64). --deliverables builds only what ships (and, in
+#   the linux build, the demo folder): no tests, no fixtures.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -19,7 +21,11 @@ configure() {  # dir, extra cmake arguments...
   local dir=$1; shift
   local log
   # Quiet when it works; everything cmake said when it does not.
-  if ! log=$(cmake -S . -B "build/$dir" -G Ninja -Wno-dev "${launcher[@]}" "$@" 2>&1); then
+  # Debian's signed packages and the signed test fixtures, which the tests
+  # of several builds read, are fetched and made once for all of them.
+  if ! log=$(cmake -S . -B "build/$dir" -G Ninja -Wno-dev "${launcher[@]}" \
+      -DTV_DOWNLOAD_DIR="$root/build/downloads" -DTV_FIXTURE_CACHE="$root/build/fixture-cache" \
+      "$@" 2>&1); then
     printf '%s\n' "$log" >&2
     echo "build.sh: configuring build/$dir failed" >&2
     exit 1
@@ -41,7 +47,11 @@ build_one() {
   esac
   echo "build: $1"
   local started=$SECONDS
-  if [ "$1" = tsan ]; then
+  if ((only_deliverables)); then
+    local extra=()
+    [ "$1" != linux ] || extra=(tv_demo_folder)
+    cmake --build "build/$1" -j "$jobs" --target tv_deliverables "${extra[@]}"
+  elif [ "$1" = tsan ]; then
     # ThreadSanitizer is for the scan threads: only their tests are built.
     cmake --build "build/$1" -j "$jobs" --target tv_threads_tests
   else
@@ -50,6 +60,8 @@ build_one() {
   echo "build: $1 took $((SECONDS - started)) s"
 }
 
+only_deliverables=0
+if [ "${1:-}" = --deliverables ]; then only_deliverables=1; shift; fi
 targets=("$@")
 ((${#targets[@]})) || targets=(linux x86 x64)
 for t in "${targets[@]}"; do build_one "$t"; done

@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the benchmarks need on a fresh
-# Debian 12 machine. Does nothing when all of it is there already.
+# Debian 12 machine; with "main", only what scripts/main.sh needs. Does
+# nothing when all of it is there already.
+# Usage: scripts/setup.sh [main]
 set -euo pipefail
 
+# What scripts/main.sh needs: the native and the shipped Windows builds and
+# their packages.
 packages=(
-  cmake ninja-build g++ python3
-  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64 mingw-w64-tools
+  cmake ninja-build g++ python3 file dpkg-dev
+  g++-mingw-w64-i686-posix binutils-mingw-w64 mingw-w64-tools
   googletest libglib2.0-dev pkg-config
-  clang libclang-rt-14-dev
-  wine64 wine xvfb xauth xdotool x11-utils imagemagick fonts-wqy-zenhei locales
-  openssl osslsigncode
-  clamav hyperfine time
-  ansible
 )
+# What the tests and the benchmarks need besides.
+if [ "${1:-all}" != main ]; then
+  packages+=(
+    g++-mingw-w64-x86-64-posix
+    clang libclang-rt-14-dev
+    wine64 wine xvfb xauth xdotool x11-utils imagemagick fonts-wqy-zenhei locales
+    openssl osslsigncode
+    man-db groff-base
+    ansible
+    clamav hyperfine time
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,6 +38,8 @@ if ((${#missing[@]})); then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+[ "${1:-all}" != main ] || exit 0
 
 # Wine takes the ANSI code page from the locale: zh_CN.UTF-8 gives GBK (936).
 if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf8$'; then

@@ -1,24 +1,40 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds every configuration and runs every test:
 # native unit tests, ASan+UBSan and TSan builds, short fuzz runs, the x64
-# build's tests under Wine, and the inspection of the x86 deliverables.
+# build's tests under Wine, the inspection of the x86 deliverables, and the
+# packages (the Debian package installed into a scratch root). Prints how
+# long each stage took, and all of them at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh" linux x86 x64 asan tsan fuzz
+started_all=$SECONDS
 
 failed=()
 runs=0
-run() {  # name, command...
+timings=()
+timed() {  # name, command...: a stage whose failure ends the run
+  local name=$1; shift
+  local started=$SECONDS
+  "$@"
+  timings+=("$(printf '%6d s  %s' $((SECONDS - started)) "$name")")
+}
+run() {  # name, command...: a test run; its failure is reported at the end
   local name=$1; shift
   runs=$((runs + 1))
   echo "=== $name"
-  local started=$SECONDS
-  if ! "$@"; then failed+=("$name"); fi
+  local started=$SECONDS status=passed
+  if ! "$@"; then failed+=("$name"); status=FAILED; fi
   echo "=== $name took $((SECONDS - started)) s"
+  timings+=("$(printf '%6d s  %s (%s)' $((SECONDS - started)) "$name" "$status")")
 }
+
+timed setup scripts/setup.sh
+# The x86 build has no tests (its programs cannot run here): only what ships.
+timed "build x86" scripts/build.sh --deliverables x86
+for build in linux x64 asan tsan fuzz; do
+  timed "build $build" scripts/build.sh "$build"
+done
+timed package scripts/package.sh
 
 ctest_in() {  # build dir, extra ctest arguments...
   local dir=$1; shift
@@ -51,6 +67,15 @@ run wine-x64 ctest_in x64 -j2
 run inspect-x86-sign tests/sign/inspect_dll.sh x86 dist/x86/Sign.dll
 run inspect-x86-torvane python3 tests/ui/inspect_build.py dist/x86/Torvane.exe dist/x86/Sign.dll x86
 
+# The packages as a user gets them.
+version=$(sed -n 's/^#define TV_VERSION_STRING "\(.*\)"$/\1/p' build/linux/generated/common/version.h)
+run package-deb tests/package/check_deb.sh "dist/torvane_${version}_amd64.deb" "$version" build/linux/demo
+run package-zip tests/package/check_zip.sh "dist/Torvane-${version}-x86.zip" dist/x86
+
+echo
+echo "Time taken, stage by stage:"
+printf '%s\n' "${timings[@]}"
+printf '%6d s  all\n' $((SECONDS - started_all))
 echo "test runs: $((runs - ${#failed[@]})) passed, ${#failed[@]} failed"
 if ((${#failed[@]})); then
   echo "FAILED: ${failed[*]}"

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "common/version.h"
 #include "platform/clock.h"
 #include "platform/console_out.h"
 #include "platform/interrupt.h"
@@ -28,6 +29,7 @@ struct Options {
   bool bLog = false;
   bool bRemove = false;
   bool bHelp = false;
+  bool bVersion = false;
   int nJobs = 0;  // 0: one per processor
   String16 strReport;  // --report FILE, empty when not given
   std::vector<String16> paths;
@@ -97,6 +99,7 @@ String16 ConsoleUsageText(bool bCanSweep) {
       u"             torvane-report. A FILE that cannot be written stops the run\n"
       u"             before the scan.\n"
       u"  --help     show this text.\n"
+      u"  --version  show the version number.\n"
       u"\n"
       u"Without --json: one line per event (\"" + strName + u": <path>\",\n"
       u"\"ended process <pid>: <path>\", \"removed: <path>\", \"not removed: <path>\n"
@@ -157,6 +160,8 @@ int RunConsoleScanner(const std::vector<String16>& args, const ConsoleServices& 
         if (options.strReport.empty()) return UsageError(u"--report needs a FILE", services.bCanSweep);
       } else if (arg == u"--help" || arg == u"-h") {
         options.bHelp = true;
+      } else if (arg == u"--version") {
+        options.bVersion = true;
       } else {
         return UsageError(u"unknown option " + arg, services.bCanSweep);
       }
@@ -164,8 +169,9 @@ int RunConsoleScanner(const std::vector<String16>& args, const ConsoleServices& 
     }
     options.paths.push_back(arg);
   }
-  if (options.bHelp) {
-    WriteConsoleText(CONSOLE_STDOUT, ConsoleUsageText(services.bCanSweep));
+  if (options.bHelp || options.bVersion) {
+    WriteConsoleText(CONSOLE_STDOUT, options.bHelp ? ConsoleUsageText(services.bCanSweep)
+                                                   : String16(u"torvane-scan " TV_VERSION_STRING "\n"));
     FlushConsole(CONSOLE_STDOUT);
     return SCAN_EXIT_CLEAN;
   }

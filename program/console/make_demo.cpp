@@ -4,11 +4,13 @@
 // the other files are clean, and one image lies in a folder the walk passes
 // over. Files already there are replaced.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "program/console/sample_image.h"
 
 namespace {
@@ -36,8 +38,12 @@ std::vector<uint8_t> Noise(size_t cb, uint32_t nSeed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("torvane-make-demo " TV_VERSION_STRING "\n");
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: torvane-make-demo FOLDER\n");
+    std::fprintf(stderr, "usage: torvane-make-demo FOLDER | --version\n");
     return 2;
   }
   fs::path root = argv[1];

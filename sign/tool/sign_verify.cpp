@@ -1,5 +1,6 @@
 #include "sign/tool/sign_verify.h"
 
+#include "common/version.h"
 #include "platform/console_out.h"
 #include "platform/dir_listing.h"
 #include "platform/mapped_file.h"
@@ -77,6 +78,8 @@ bool ParseVerifyOptions(const std::vector<String16>& args, VerifyOptions* pOptio
       pOptions->bJson = true;
     } else if (arg == u"--help" || arg == u"-h") {
       pOptions->bHelp = true;
+    } else if (arg == u"--version") {
+      pOptions->bVersion = true;
     } else if (arg == u"--roots" || arg == u"--catroot") {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         *pstrError = arg + u" needs a path";
@@ -96,7 +99,7 @@ bool ParseVerifyOptions(const std::vector<String16>& args, VerifyOptions* pOptio
       return false;
     }
   }
-  if (!pOptions->bHelp && pOptions->files.empty()) {
+  if (!pOptions->bHelp && !pOptions->bVersion && pOptions->files.empty()) {
     *pstrError = u"no FILE given";
     return false;
   }
@@ -144,6 +147,7 @@ String16 VerifyUsageText(bool bWindows) {
       u"                  {F750E6C3-38EE-11D1-85E5-00C04FC295EE} subfolder is taken,\n"
       u"                  or a folder of .cat files). Default: the system's (Windows).\n"
       u"  --help          show this text.\n"
+      u"  --version       show the version number.\n"
       u"\n"
       u"Exit status: 0 every FILE verified under the modern profile, 1 at least one\n"
       u"did not, 2 usage error or a FILE that cannot be read.\n";
@@ -155,8 +159,9 @@ int RunSignVerify(const std::vector<String16>& args) {
   VerifyOptions options;
   String16 strError;
   if (!ParseVerifyOptions(args, &options, &strError)) return UsageError(strError);
-  if (options.bHelp) {
-    WriteConsoleText(CONSOLE_STDOUT, VerifyUsageText(SystemHasRegistryRoots()));
+  if (options.bHelp || options.bVersion) {
+    WriteConsoleText(CONSOLE_STDOUT, options.bHelp ? VerifyUsageText(SystemHasRegistryRoots())
+                                                   : String16(u"sign-verify " TV_VERSION_STRING "\n"));
     FlushConsole(CONSOLE_STDOUT);
     return VERIFY_EXIT_VERIFIED;
   }

@@ -17,6 +17,7 @@ constexpr int VERIFY_EXIT_USAGE = 2;
 struct VerifyOptions {
   bool bJson = false;
   bool bHelp = false;
+  bool bVersion = false;
   std::vector<String16> roots;  // each --roots, in order
   String16 strCatroot;  // --catroot, empty when not given
   std::vector<String16> files;

@@ -2,9 +2,9 @@
 # Real signed PE files that no one here made: Debian's Secure Boot signed EFI
 # binaries and kernel, and their root, fetched with `apt-get download` and
 # unpacked with `dpkg-deb -x` (nothing is installed):
-#   tests/signing/fetch_debian_signed.sh CACHEDIR
-# Packages already in CACHEDIR/debs are not fetched again; the rest of
-# CACHEDIR is made anew from them. Needs apt-get (with a reachable Debian
+#   tests/signing/fetch_debian_signed.sh CACHEDIR [DEBSDIR]
+# Packages already in DEBSDIR (default CACHEDIR/debs; builds may share one)
+# are not fetched again; the rest of CACHEDIR is made anew from them. Needs apt-get (with a reachable Debian
 # mirror on the first run), dpkg-deb, openssl, osslsigncode and python3.
 #
 # Made in CACHEDIR:
@@ -29,9 +29,12 @@
 #   versions.txt        the package versions used
 set -euo pipefail
 
-cache=${1:?usage: fetch_debian_signed.sh CACHEDIR}
-mkdir -p "$cache/debs"
+cache=${1:?usage: fetch_debian_signed.sh CACHEDIR [DEBSDIR]}
+mkdir -p "$cache"
 cache=$(cd "$cache" && pwd)
+debs=${2:-$cache/debs}
+mkdir -p "$debs"
+debs=$(cd "$debs" && pwd)
 
 # The kernel package that the metapackage points at today.
 kernel=$(apt-cache depends linux-image-amd64 2>/dev/null |
@@ -43,7 +46,7 @@ fi
 packages=(shim-signed shim-helpers-amd64-signed grub-efi-amd64-signed fwupd-amd64-signed
   "$kernel")
 
-cd "$cache/debs"
+cd "$debs"
 for package in "${packages[@]}"; do
   if ! compgen -G "${package}_*.deb" >/dev/null; then
     # apt-get warns when its sandbox user cannot write here; the download
@@ -59,7 +62,7 @@ rm -rf unpacked files
 mkdir -p unpacked files
 : > versions.txt
 for package in "${packages[@]}"; do
-  deb=$(compgen -G "debs/${package}_*.deb" | sort | tail -n 1)
+  deb=$(compgen -G "$debs/${package}_*.deb" | sort | tail -n 1)
   dpkg-deb -x "$deb" "unpacked/$package"
   printf '%s\t%s\n' "$package" "$(dpkg-deb -f "$deb" Version)" >> versions.txt
 done

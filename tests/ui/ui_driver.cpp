@@ -3,8 +3,12 @@
 //
 //   ui_driver scan     click Start, wait for the summary box, print its text
 //                      and close it, print the counters line and the rows
+//   ui_driver scan-summary  the same, leaving the summary box open
+//   ui_driver ok       close the summary box
 //   ui_driver select   click Select all
 //   ui_driver remove   select all, delete, print the counters line and rows
+//   ui_driver delete   click Delete virus
+//   ui_driver wait     wait for the dialog to be up
 //   ui_driver close    close the dialog
 // Exit status 0 when the steps could be taken, 1 otherwise.
 #include <cstdio>
@@ -115,7 +119,7 @@ int wmain(int argc, wchar_t** argv) {
     printf("no dialog\n");
     return 1;
   }
-  if (strCommand == L"scan") {
+  if (strCommand == L"scan" || strCommand == L"scan-summary") {
     Click(hDlg, 1003);
     HWND hBox = nullptr;
     if (!WaitFor([&] { return (hBox = FindSummaryBox(hDlg)) != nullptr; }, 120000)) {
@@ -123,10 +127,17 @@ int wmain(int argc, wchar_t** argv) {
       return 1;
     }
     printf("summary: %s\n", Utf8(Text(::GetDlgItem(hBox, 0xFFFF))).c_str());
+    if (strCommand == L"scan") {
+      ::PostMessageW(hBox, WM_COMMAND, IDOK, 0);
+      WaitFor([&] { return !::IsWindow(hBox); }, 10000);
+      PrintLines(hDlg);
+      PrintRows(hDlg);
+    }
+  } else if (strCommand == L"ok") {
+    HWND hBox = FindSummaryBox(hDlg);
+    if (hBox == nullptr) return 1;
     ::PostMessageW(hBox, WM_COMMAND, IDOK, 0);
     WaitFor([&] { return !::IsWindow(hBox); }, 10000);
-    PrintLines(hDlg);
-    PrintRows(hDlg);
   } else if (strCommand == L"select") {
     Click(hDlg, 1016);
   } else if (strCommand == L"remove") {
@@ -134,6 +145,10 @@ int wmain(int argc, wchar_t** argv) {
     Click(hDlg, 1012);
     PrintLines(hDlg);
     PrintRows(hDlg);
+  } else if (strCommand == L"delete") {
+    Click(hDlg, 1012);
+  } else if (strCommand == L"wait") {
+    // The dialog is up: nothing more to do.
   } else if (strCommand == L"close") {
     ::PostMessageW(hDlg, WM_CLOSE, 0, 0);
   } else {
