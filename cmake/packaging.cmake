@@ -13,7 +13,8 @@ endif()
 # its man page, docs/man/<tool>.1, which must exist.
 set(TV_PACKAGED_TOOLS
   torvane-scan
-  sign-verify)
+  sign-verify
+  torvane-report)
 
 # Each tool introduces itself with the build's version (the x64 build asks
 # its tools under Wine); the demo folder's maker too, which is not packaged.

@@ -1,5 +1,7 @@
 #include "program/report/fleet_report.h"
 
+#include "common/version.h"
+
 #include "platform/console_out.h"
 #include "platform/dir_listing.h"
 #include "platform/path_access.h"
@@ -78,6 +80,8 @@ bool ParseReportOptions(const std::vector<String16>& args, ReportOptions* pOptio
       pOptions->bAll = true;
     } else if (arg == u"--help" || arg == u"-h") {
       pOptions->bHelp = true;
+    } else if (arg == u"--version") {
+      pOptions->bVersion = true;
     } else {
       *pstrError = u"unknown option " + arg;
       return false;
@@ -87,7 +91,7 @@ bool ParseReportOptions(const std::vector<String16>& args, ReportOptions* pOptio
     *pstrError = u"--json and --csv cannot both be given";
     return false;
   }
-  if (!pOptions->bHelp && pOptions->paths.empty()) {
+  if (!pOptions->bHelp && !pOptions->bVersion && pOptions->paths.empty()) {
     *pstrError = u"no FILE or DIR given";
     return false;
   }
@@ -118,6 +122,7 @@ String16 ReportUsageText() {
          u"  --all    every record, a host's older ones after its latest (marked\n"
          u"           \"older record\"); the totals still count each host once.\n"
          u"  --help   show this text.\n"
+         u"  --version  show the version number.\n"
          u"\n"
          u"A machine needs attention when something found is still on disk, its\n"
          u"scan was interrupted, or a path could not be scanned (exit status 2).\n"
@@ -133,8 +138,9 @@ int RunFleetReport(const std::vector<String16>& args) {
   ReportOptions options;
   String16 strError;
   if (!ParseReportOptions(args, &options, &strError)) return UsageError(strError);
-  if (options.bHelp) {
-    WriteConsoleText(CONSOLE_STDOUT, ReportUsageText());
+  if (options.bHelp || options.bVersion) {
+    WriteConsoleText(CONSOLE_STDOUT, options.bHelp ? ReportUsageText()
+                                                   : String16(u"torvane-report " TV_VERSION_STRING "\n"));
     FlushConsole(CONSOLE_STDOUT);
     return REPORT_EXIT_CLEAN;
   }

@@ -28,6 +28,7 @@ struct ReportOptions {
   bool bCsv = false;
   bool bAll = false;
   bool bHelp = false;
+  bool bVersion = false;
   std::vector<String16> paths;
 };
 

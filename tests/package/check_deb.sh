@@ -55,7 +55,15 @@ if [ -n "$demo" ]; then
   out=$("$bin/sign-verify" "$clean" 2>/dev/null) || status=$?
   [ "$status" = 1 ] || fail "sign-verify on an unsigned image: exit $status"
   grep -q '^  modern:  not verified' <<<"$out" || fail "sign-verify gave no modern verdict: $out"
-  echo "ok: torvane-scan and sign-verify work from the scratch root"
+  status=0
+  "$bin/torvane-scan" --report "$scratch/record.json" "$demo" >/dev/null || status=$?
+  [ "$status" = 1 ] || fail "torvane-scan --report on the demo folder: exit $status"
+  status=0
+  out=$("$bin/torvane-report" "$scratch/record.json") || status=$?
+  # 1: the demo's detections are still on disk, so this machine needs attention.
+  [ "$status" = 1 ] || fail "torvane-report over the demo's record: exit $status"
+  grep -q "^$(hostname)" <<<"$out" || fail "torvane-report does not name this host: $out"
+  echo "ok: torvane-scan, sign-verify and torvane-report work from the scratch root"
 fi
 
 doc=$root/usr/share/doc/torvane/zh-CN
