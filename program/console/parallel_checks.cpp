@@ -50,8 +50,10 @@ void CParallelChecks::Work() {
       if (m_bEnd) return;
       size_t nRoom = pChannel->Capacity() - inFlight.size();
       if (inFlight.empty() || nRoom >= std::min(CHECKS_SEND_MIN, pChannel->Capacity())) {
-        while (nRoom-- > 0 && m_nNextFree < m_nFirst + m_jobs.size()) {
+        while (nRoom > 0 && m_nNextFree < m_nFirst + m_jobs.size()) {
           uint64_t nJob = m_nNextFree++;
+          if (m_jobs[static_cast<size_t>(nJob - m_nFirst)].bSkippedLink) continue;  // nothing to check
+          --nRoom;
           inFlight.push_back(nJob);
           paths.push_back(m_jobs[static_cast<size_t>(nJob - m_nFirst)].strFull);
         }
@@ -105,6 +107,14 @@ bool CParallelChecks::TestFile(CScanSession& session, const String16& strName, c
   return Report(session, false, m_nWindow - 1);
 }
 
+bool CParallelChecks::SkipLink(CScanSession& session, const String16& strFull) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_jobs.push_back(Job{String16(), strFull, 0, true});
+  }
+  return Report(session, false, m_nWindow - 1);
+}
+
 bool CParallelChecks::Finish(CScanSession& session) {
   return Report(session, true, 0) && !session.IsStopped();
 }
@@ -123,8 +133,9 @@ bool CParallelChecks::Report(CScanSession& session, bool bAll, size_t nLeave) {
     ++m_nFirst;
     lock.unlock();
     // The report runs on this thread, outside the queue's lock.
-    bool bRunning = CountWalkedFile(session, job.strName, job.strFull) &&
-                    ReportWalkedFile(session, job.strName, job.strFull, job.nAnswer);
+    bool bRunning = job.bSkippedLink ? ReportSkippedLink(session, job.strFull)
+                                     : CountWalkedFile(session, job.strName, job.strFull) &&
+                                           ReportWalkedFile(session, job.strName, job.strFull, job.nAnswer);
     lock.lock();
     if (!bRunning) {
       Drop();

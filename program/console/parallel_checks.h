@@ -37,6 +37,8 @@ class CParallelChecks : public CWalkFileStep {
   CParallelChecks& operator=(const CParallelChecks&) = delete;
 
   bool TestFile(CScanSession& session, const String16& strName, const String16& strFull) override;
+  // Reported in its place among the files.
+  bool SkipLink(CScanSession& session, const String16& strFull) override;
 
   // Reports every file handed over so far; false once the scan is stopped.
   bool Finish(CScanSession& session);
@@ -51,6 +53,7 @@ class CParallelChecks : public CWalkFileStep {
     String16 strName;
     String16 strFull;
     int nAnswer = ANSWER_PENDING;
+    bool bSkippedLink = false;  // not a file: a folder not entered again
   };
 
   void Work();
