@@ -368,8 +368,7 @@ def remove_on_its_own_mount(demo):
 def ctrl_c_during_a_parallel_scan():
     """Ctrl+C while four jobs check a large tree: the summary of what was
     done, nothing counted twice, exit status by the table. The interrupt
-    goes to the whole process group, as a terminal sends it, so the check
-    workers get it too and must leave the stopping to the scanner."""
+    goes to the whole process group, as a terminal sends it."""
     root = os.path.join(work, "interrupt")
     worm = open(os.path.join(work, "demo", "tools", "updater.exe"), "rb").read()
     total = 0
@@ -408,7 +407,7 @@ def ctrl_c_during_a_parallel_scan():
     check(err == b"torvane-scan: interrupted\n", "stderr says it was interrupted, and only that: %r" % err)
     try:
         os.killpg(p.pid, 0)
-        check(False, "no check worker outlives the scanner")
+        check(False, "nothing the scanner started outlives it")
     except ProcessLookupError:
         pass
     print("Ctrl+C with the output held: scanned %s of %d files, %d detections" %
