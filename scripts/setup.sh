@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   wine64 wine xvfb xauth xdotool x11-utils imagemagick fonts-wqy-zenhei locales
   openssl osslsigncode
-  clamav hyperfine time
+  clamav yara hyperfine time
 )
 
 missing=()

@@ -45,7 +45,7 @@ const ImageCase IMAGE_CASES[] = {
     {"SignatureWithLfanewPastHalf",
      [] { return Worm([](TestImageLayout& l) { l.nLfanew = WORM_SIZE / 2 + 1; }); }, -1},
     // Headers where a reader's first block does not hold them whole.
-    {"HeadersAcrossTheFirstBlock", [] { return Worm([](TestImageLayout& l) { l.nLfanew = 4096 - 30; }); }, 1},
+    {"HeadersAcrossTheFirstBlock", [] { return Worm([](TestImageLayout& l) { l.nLfanew = 1024 - 30; }); }, 1},
     {"HeadersPastTheFirstBlock", [] { return Worm([](TestImageLayout& l) { l.nLfanew = 0x3000; }); }, 1},
     {"SectionTableCutByTheEnd",
      [] {

@@ -22,7 +22,7 @@ class CFilePages : public CImagePages {
   bool ReadWindow(uint64_t qwOffset, uint32_t cb, uint8_t* pb) override;
 
  private:
-  static constexpr uint32_t BLOCK_SIZE = 4096;
+  static constexpr uint32_t BLOCK_SIZE = 1024;
 
   CPositionedFile& m_file;
   uint32_t m_cbFile;
