@@ -341,9 +341,15 @@ size_t CountLogLines(const std::filesystem::path& folder) {
   return n;
 }
 
-size_t CountRows(const std::vector<std::string>& calls) {
-  return static_cast<size_t>(std::count_if(calls.begin(), calls.end(),
-                                           [](const std::string& c) { return c.rfind("row ", 0) == 0; }));
+// Each detection whole: as many counted as listed and as logged. Answers
+// the number of rows.
+size_t ExpectDetectionsWhole(const ScanState& state, const CRecordingHost& host, const CTestTree& logs) {
+  std::vector<std::string> calls = host.Calls();
+  size_t nRows = static_cast<size_t>(
+      std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("row ", 0) == 0; }));
+  EXPECT_EQ(static_cast<size_t>(state.nVirusFound.load()), nRows);
+  EXPECT_EQ(CountLogLines(logs.Root()), nRows);
+  return nRows;
 }
 
 // The dialog's host: the stop is handled on the dialog's thread while the
@@ -373,9 +379,7 @@ TEST(StopMoments, DialogStopAtEveryCallLeavesCountRowsAndLogAlike) {
     CloseThread(state.hThread);
     state.hLog.Close();
 
-    size_t nRows = CountRows(host.Calls());
-    EXPECT_EQ(static_cast<size_t>(state.nVirusFound.load()), nRows);
-    EXPECT_EQ(CountLogLines(logs.Root()), nRows);
+    size_t nRows = ExpectDetectionsWhole(state, host, logs);
     if (!bStopped) {
       // Ran to its end: the sweep's and the walk's detections all came.
       EXPECT_EQ(nRows, 4u);
@@ -474,9 +478,7 @@ TEST(StopMoments, ConsoleStopFromAnotherThreadLeavesCountRowsAndLogAlike) {
       if (stopper.joinable()) stopper.join();
       state.hLog.Close();
 
-      size_t nRows = CountRows(host.Calls());
-      EXPECT_EQ(static_cast<size_t>(state.nVirusFound.load()), nRows);
-      EXPECT_EQ(CountLogLines(logs.Root()), nRows);
+      size_t nRows = ExpectDetectionsWhole(state, host, logs);
       if (!bHeld) {
         EXPECT_EQ(nRows, 4u);
         break;
