@@ -126,10 +126,9 @@ const TreeRow TREE_ROWS[] = {
          std::string name = (i % 2 ? "a/" : "a/b/") + std::to_string(i) + ".exe";
          i % 23 == 3 ? tree.Worm(name, i % 11) : tree.Clean(name);
        }
-       std::error_code ec;
-       std::filesystem::create_directory_symlink(tree.Root() / "a", tree.Root() / "a" / "b" / "up", ec);
-       ASSERT_FALSE(ec) << "folder links cannot be made here: " << ec.message();
-       std::filesystem::create_directory_symlink(tree.Root() / "a" / "b", tree.Root() / "a" / "again");
+       // Under Wine the script tests make the links from the host's side.
+       if (!tree.Link("a", "a/b/up")) GTEST_SKIP() << "folder links cannot be made here";
+       ASSERT_TRUE(tree.Link("a/b", "a/again"));
      }},
 };
 
@@ -138,6 +137,7 @@ class ParallelChecksTest : public testing::TestWithParam<TreeRow> {};
 TEST_P(ParallelChecksTest, ReportsWhatOneCheckAtATimeReportsInTheSameOrder) {
   CTestTree tree;
   GetParam().pfnMake(tree);
+  if (IsSkipped()) return;
   WalkRecord one = Walk(tree.Root16(), 1);
   ASSERT_GT(one.nFound, 0);
   size_t nRows = static_cast<size_t>(std::count_if(one.rows.begin(), one.rows.end(), [](const std::string& c) {

@@ -369,15 +369,12 @@ TEST_F(WalkFixture, EachFolderIsEnteredOnceWhateverLinksLeadToIt) {
   m_tree.Clean("a/f.exe");
   m_tree.Clean("a/b/g.exe");
   m_tree.Worm("shared/w.exe");
-  namespace fs = std::filesystem;
-  const fs::path& root = m_tree.Root();
-  std::error_code ec;
-  fs::create_directory_symlink(root / "a", root / "a" / "self", ec);
-  ASSERT_FALSE(ec) << "folder links cannot be made here: " << ec.message();
-  fs::create_directory_symlink(root / "a", root / "a" / "b" / "up");
-  fs::create_directory_symlink(root / "shared", root / "a" / "twin1");
-  fs::create_directory_symlink(root / "shared", root / "a" / "b" / "twin2");
-  fs::create_symlink(root / "a" / "f.exe", root / "a" / "b" / "file_link.exe");
+  // Under Wine the script tests make the links from the host's side.
+  if (!m_tree.Link("a", "a/self")) GTEST_SKIP() << "folder links cannot be made here";
+  ASSERT_TRUE(m_tree.Link("a", "a/b/up"));
+  ASSERT_TRUE(m_tree.Link("shared", "a/twin1"));
+  ASSERT_TRUE(m_tree.Link("shared", "a/b/twin2"));
+  ASSERT_TRUE(m_tree.Link("a/f.exe", "a/b/file_link.exe", false));
 
   auto calls = Walk(m_tree.Path());
   std::string sep = U8(String16(1, PATH_SEPARATOR));

@@ -193,14 +193,11 @@ def jobs_give_the_same_output(demo):
 
 
 def make_link(target, link):
-    """A link to a folder: on Linux a symbolic link; under Wine a junction
-    made by Wine's own mklink, which the scanner meets as a reparse point."""
-    if not windows:
-        os.symlink(target, link)
-        return True
-    p = subprocess.run(emulator + ["cmd", "/c", "mklink", "/j", win_path(link), win_path(target)],
-                       capture_output=True)
-    return p.returncode == 0 and os.path.lexists(link)
+    """A link to a folder, made on the host's side: Wine (8) makes no
+    junctions or links itself, and shows a host's link as the folder it
+    leads to, as a rescue system shows a Windows disk's junctions."""
+    os.symlink(target, link)
+    return os.path.isdir(link)
 
 
 def links_walked_once(demo):
@@ -219,9 +216,7 @@ def links_walked_once(demo):
         if not make_link(os.path.join(root, target), os.path.join(root, link)):
             check(False, "folder link %s could be made" % link)
             return
-    file_link = not windows
-    if file_link:
-        os.symlink(os.path.join(root, "a", "f.exe"), os.path.join(root, "a", "b", "file_link.exe"))
+    os.symlink(os.path.join(root, "a", "f.exe"), os.path.join(root, "a", "b", "file_link.exe"))
     outputs = {}
     for jobs in ("1", "4"):
         rc, out, err = run("--json", "--jobs", jobs, win_path(root))
@@ -231,7 +226,7 @@ def links_walked_once(demo):
         detections = [e["path"] for e in events if e["event"] == "detection"]
         last = events[-1] if events else {}
         check(rc == 1 and len(detections) == 1, "links, --jobs %s: the worm found once (%d, %r)" % (jobs, rc, detections))
-        check(last.get("scanned") == (4 if file_link else 3) and last.get("links_skipped") == 4,
+        check(last.get("scanned") == 4 and last.get("links_skipped") == 4,
               "links, --jobs %s: each file counted once, four links skipped: %r" % (jobs, last))
         shared_ways = [win_path(os.path.join(root, p)) for p in ("shared", "a/twin1", "a/b/twin2")]
         check(sorted(skipped) == sorted(set(skipped)) and
