@@ -27,7 +27,12 @@ CParallelChecks::~CParallelChecks() {
 void CParallelChecks::RunChecker() {
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
-    m_cvWork.wait(lock, [this] { return m_bEnd || m_nNextUnchecked < m_nFirst + m_pending.size(); });
+    auto bWork = [this] { return m_bEnd || m_nNextUnchecked < m_nFirst + m_pending.size(); };
+    if (!bWork()) {
+      ++m_nCheckersWaiting;
+      m_cvWork.wait(lock, bWork);
+      --m_nCheckersWaiting;
+    }
     if (m_bEnd) return;
     uint64_t nItem = m_nNextUnchecked++;
     const PendingItem& item = m_pending[static_cast<size_t>(nItem - m_nFirst)];
@@ -39,7 +44,7 @@ void CParallelChecks::RunChecker() {
     // An item dropped meanwhile (the scan was stopped) is no longer there.
     if (nItem < m_nFirst) continue;
     m_pending[static_cast<size_t>(nItem - m_nFirst)].nAnswer = nAnswer;
-    if (nItem == m_nFirst) m_cvAnswer.notify_one();
+    if (nItem == m_nFirst && m_bReporterWaiting) m_cvAnswer.notify_one();
   }
 }
 
@@ -52,11 +57,13 @@ bool CParallelChecks::SkipLink(CScanSession& session, const String16& strFull) {
 }
 
 bool CParallelChecks::Hand(CScanSession& session, PendingItem item) {
+  bool bWake = false;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_pending.push_back(std::move(item));
+    bWake = m_nCheckersWaiting > 0;
   }
-  m_cvWork.notify_one();
+  if (bWake) m_cvWork.notify_one();
   // Report what is answered; when the window is full, wait for the head.
   return Report(session, m_nWindow - 1);
 }
@@ -70,7 +77,9 @@ bool CParallelChecks::Report(CScanSession& session, size_t nLeave) {
     PendingItem& head = m_pending.front();
     if (!head.bSkippedLink && head.nAnswer == ANSWER_PENDING) {
       if (m_pending.size() <= nLeave) return true;
+      m_bReporterWaiting = true;
       m_cvAnswer.wait(lock, [this] { return m_pending.front().nAnswer != ANSWER_PENDING; });
+      m_bReporterWaiting = false;
     }
     PendingItem item = std::move(m_pending.front());
     m_pending.pop_front();

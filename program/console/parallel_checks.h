@@ -66,5 +66,9 @@ class CParallelChecks : public CWalkFileStep {
   uint64_t m_nFirst = 0;               // number of the item at the head of m_pending
   uint64_t m_nNextUnchecked = 0;       // number of the next item no checker has taken
   bool m_bEnd = false;
+  // Who waits on the condition variables: a wake-up is sent only to a
+  // thread that waits, not with every file.
+  int m_nCheckersWaiting = 0;
+  bool m_bReporterWaiting = false;
   std::vector<std::thread> m_checkers;
 };
