@@ -132,8 +132,9 @@ int main(int argc, char** argv) {
   std::printf("  floor  = open, map, unmap the same file\n");
   std::printf("  +pages = the floor plus reading one byte of each page the check reads\n");
   std::printf("  memory = the same checks on the bytes already in memory (CheckImage)\n");
-  std::printf("%-24s %6s %9s %9s %9s %8s %9s %9s\n", "file", "pages", "floor", "+pages", "check",
-              "/floor", "/+pages", "memory");
+  std::printf("  reads  = the same checks reading just their bytes (CheckFileByReads, the console's)\n");
+  std::printf("%-24s %6s %9s %9s %9s %8s %9s %9s %9s\n", "file", "pages", "floor", "+pages", "check",
+              "/floor", "/+pages", "memory", "reads");
   fs::path dir = fs::temp_directory_path() / ("tv_detect_bench_" + std::to_string(getpid()));
   fs::create_directories(dir);
   int nWrong = 0;
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
     String16 path16 = path.u16string();
     const Char16* pszPath = path16.c_str();
     if (CheckFile(pszPath) != file.nExpected) ++nWrong;
+    if (CheckFileByReads(pszPath) != file.nExpected) ++nWrong;
     int nAnswer = 0;
     std::set<size_t> pages = PagesReadByCheck(file.bytes, &nAnswer);
     if (nAnswer != file.nExpected) ++nWrong;
@@ -161,19 +163,22 @@ int main(int argc, char** argv) {
     };
     auto check = [&] { nSink = nSink + CheckFile(pszPath); };
     auto memory = [&] { nSink = nSink + CheckImage(file.bytes.data(), file.bytes.size()); };
+    auto reads = [&] { nSink = nSink + CheckFileByReads(pszPath); };
     int nCalls = CallsPerBatch(check);
     int nMemoryCalls = CallsPerBatch(memory);
-    std::vector<double> floors, floorsPages, checks, memories;
+    std::vector<double> floors, floorsPages, checks, memories, readChecks;
     for (int r = 0; r < nRounds; ++r) {
       floors.push_back(TimeEach(nCalls, floor));
       floorsPages.push_back(TimeEach(nCalls, floorPages));
       checks.push_back(TimeEach(nCalls, check));
       memories.push_back(TimeEach(nMemoryCalls, memory));
+      readChecks.push_back(TimeEach(nCalls, reads));
     }
     double dFloor = Median(floors) / 1000, dPages = Median(floorsPages) / 1000;
     double dCheck = Median(checks) / 1000, dMemory = Median(memories) / 1000;
-    std::printf("%-24s %6zu %9.2f %9.2f %9.2f %8.2f %9.2f %9.3f\n", file.pszName, pages.size(), dFloor,
-                dPages, dCheck, dCheck / dFloor, dCheck / dPages, dMemory);
+    double dReads = Median(readChecks) / 1000;
+    std::printf("%-24s %6zu %9.2f %9.2f %9.2f %8.2f %9.2f %9.3f %9.2f\n", file.pszName, pages.size(), dFloor,
+                dPages, dCheck, dCheck / dFloor, dCheck / dPages, dMemory, dReads);
     fs::remove(path);
   }
   fs::remove_all(dir);

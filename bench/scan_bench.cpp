@@ -1,17 +1,17 @@
 // Throughput of the console scanner on a generated tree, against baselines
 // measured in the same run, each a whole process as the scanner is:
-//   - the floor: this program run as "scan_bench --floor TREE", a bare walk
-//     that opens and maps every file, reads the pages the scanner reads
-//     (the headers; in an image, the page of each code signature's offset)
-//     and unmaps it; against the scanner with one job;
+//   - the read floor: this program run as "scan_bench --floor-read TREE", a
+//     bare walk that opens every file, reads the bytes the scanner reads
+//     (its first block of 1,024 bytes; in an image, the 79-byte window at
+//     each code signature's offset) and closes it; against the scanner with one job;
 //   - the scanner with two jobs against one, on the warm tree, next to two
-//     floors run at once over the two halves of the tree against one floor
-//     over all of it: what this machine gives two processes that map files
-//     (on a virtual machine that keeps the page tables itself, little), and
-//     the floor with the same pages read into a buffer instead of mapped
-//     (what mapping costs here);
-//   - clamscan with the eleven code signatures as an .ndb database, against
-//     the scanner's default run.
+//     read floors run at once over the two halves of the tree against one
+//     read floor over all of it: what this machine gives two workers;
+//   - the mapped floor, which maps each file and touches the same pages (the
+//     dialog's way to check a file), beside the read floor;
+//   - clamscan with the eleven code signatures as an .ndb database, and
+//     yara -p 2 with the same eleven strings at the same offsets
+//     (bench/scan_signatures.yar), against the scanner's default run.
 // Also the scanner's peak memory on a quarter of the tree and on all of it.
 // The machine's load average is printed with the figures: other work on a
 // shared machine takes cores from the parallel run first.
@@ -127,13 +127,17 @@ void TouchRead(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
   struct stat st;
-  uint8_t rgbPage[4096];
-  if (::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= 4000000 &&
-      ::pread(fd, rgbPage, sizeof rgbPage, 0) >= 2) {
-    g_bSink = TouchScannerPages(static_cast<uint64_t>(st.st_size), rgbPage[0], rgbPage[1], [&](uint32_t dwOffset) {
-      uint8_t rgbWindow[4096];
-      return ::pread(fd, rgbWindow, sizeof rgbWindow, dwOffset) > 0 ? rgbWindow[0] : uint8_t{0};
-    });
+  if (::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= 4000000) {
+    uint8_t rgbBlock[1024];  // the scanner's first block (program/detect/file_pages.h)
+    size_t cbBlock = std::min<size_t>(sizeof rgbBlock, static_cast<size_t>(st.st_size));
+    if (::pread(fd, rgbBlock, cbBlock, 0) >= 2) {
+      g_bSink = TouchScannerPages(static_cast<uint64_t>(st.st_size), rgbBlock[0], rgbBlock[1],
+                                  [&](uint32_t dwOffset) {
+                                    uint8_t rgbWindow[79];
+                                    return ::pread(fd, rgbWindow, sizeof rgbWindow, dwOffset) > 0 ? rgbWindow[0]
+                                                                                                 : uint8_t{0};
+                                  });
+    }
   }
   ::close(fd);
 }
@@ -223,6 +227,40 @@ std::set<std::string> ClamDetections(const std::string& out) {
   return paths;
 }
 
+// Detected paths from yara's "RULE path" lines.
+std::set<std::string> YaraDetections(const std::string& out) {
+  std::set<std::string> paths;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    size_t space = line.find(' ');
+    if (space != std::string::npos) paths.insert(line.substr(space + 1));
+  }
+  return paths;
+}
+
+// Whether the rule file holds each signature's bytes and offsets as the
+// detector's table gives them.
+bool YaraRulesMatchTheTable(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string text = ss.str();
+  for (size_t i = 0; i < CODE_SIGNATURE_COUNT; ++i) {
+    const CodeSignature& sig = CODE_SIGNATURES[i];
+    std::string id = "$s" + std::to_string(i + 1);
+    std::string bytes = id + " = {";
+    for (size_t j = 0; j < CODE_SIGNATURE_SIZE; ++j) {
+      char szHex[4];
+      std::snprintf(szHex, sizeof szHex, " %02X", sig.rgbPattern[j]);
+      bytes += szHex;
+    }
+    bytes += " }";
+    std::string place = id + " in (" + std::to_string(sig.dwOffset) + ".." + std::to_string(sig.dwOffset + 15) + ")";
+    if (text.find(bytes) == std::string::npos || text.find(place) == std::string::npos) return false;
+  }
+  return true;
+}
+
 std::string WriteNdb(const std::string& path) {
   std::ofstream out(path);
   for (size_t i = 0; i < CODE_SIGNATURE_COUNT; ++i) {
@@ -299,7 +337,7 @@ int main(int argc, char** argv) {
   // Warm the page cache, then take turns; the medians are compared.
   Run({self, "--floor", root}, tmp);
   Runs floor, floorRead, floorHalves, one, two, deflt;
-  std::vector<std::string> firstHalf = {self, "--floor"}, secondHalf = {self, "--floor"};
+  std::vector<std::string> firstHalf = {self, "--floor-read"}, secondHalf = {self, "--floor-read"};
   for (int p = 0; p < BENCH_PARTS; ++p) {
     (p < BENCH_PARTS / 2 ? firstHalf : secondHalf).push_back(root + "/part" + std::to_string(p));
   }
@@ -313,7 +351,7 @@ int main(int argc, char** argv) {
     two.Add(Run({scanner, "--json", "--jobs", "2", root}, tmp));
     deflt.Add(Run({scanner, "--json", root}, tmp));
   }
-  long nFiles = std::atol(floor.last.out.c_str());
+  long nFiles = std::atol(floorRead.last.out.c_str());
   std::set<std::string> found = ScannerDetections(deflt.last.out);
   bool bSame = ScannerDetections(one.last.out) == found && ScannerDetections(two.last.out) == found;
   std::printf("files: %ld, scanner detections: %zu (exit %d), the same for 1, 2 and default jobs: %s\n", nFiles,
@@ -323,19 +361,19 @@ int main(int argc, char** argv) {
     std::printf("%-52s %8.0f files/s  (%.3f s; best %.3f s)\n", pszName, nFiles / runs.Median(), runs.Median(),
                 runs.Best());
   };
-  show("floor (open, map, read the scanner's pages, unmap):", floor);
-  show("floor reading those pages instead of mapping:", floorRead);
-  show("two floors at once, one per half of the tree:", floorHalves);
+  show("read floor (open, read the scanner's bytes, close):", floorRead);
+  show("two read floors at once, one per half of the tree:", floorHalves);
+  show("mapped floor (open, map, touch those pages, unmap):", floor);
   show("torvane-scan --jobs 1:", one);
   show("torvane-scan --jobs 2:", two);
   show("torvane-scan (default):", deflt);
-  std::printf("one job / floor:         %8.2f   (target >= 0.80; best/best %.2f)\n", floor.Median() / one.Median(),
-              floor.Best() / one.Best());
-  std::printf("two jobs / one job:      %8.2fx  (target >= 1.6x on two cores; best/best %.2fx)\n",
+  std::printf("one job / read floor:     %8.2f   (target >= 0.80; best/best %.2f)\n",
+              floorRead.Median() / one.Median(), floorRead.Best() / one.Best());
+  std::printf("two jobs / one job:       %8.2fx  (target >= 1.6x on two cores; best/best %.2fx)\n",
               one.Median() / two.Median(), one.Best() / two.Best());
-  std::printf("two floors at once / one:%8.2fx  (what this machine gives two processes that map files)\n",
-              floor.Median() / floorHalves.Median());
-  std::printf("mapped floor / read floor:%7.2fx  (what a mapping costs here over a read)\n",
+  std::printf("two read floors / one:    %8.2fx  (what this machine gives two workers at once)\n",
+              floorRead.Median() / floorHalves.Median());
+  std::printf("mapped floor / read floor:%8.2fx  (what a mapping costs here over reads)\n",
               floor.Median() / floorRead.Median());
 
   // Peak memory: a quarter of the tree, the same quarter walked four times
@@ -348,16 +386,25 @@ int main(int argc, char** argv) {
   std::printf("peak memory: %ld KiB on a quarter, %ld KiB on it walked 4 times, %ld KiB on the whole tree\n",
               quarter.nPeakKb, quarter4.nPeakKb, deflt.last.nPeakKb);
 
-  // clamscan with the same signatures, against the scanner's default run.
+  // clamscan and yara with the same signatures, against the scanner's
+  // default run.
   std::string ndb = WriteNdb(root + ".ndb");
   RunResult clam = Run({"clamscan", "--no-summary", "--infected", "-r", "-d", ndb, root}, tmp);
   std::set<std::string> clamFound = ClamDetections(clam.out);
-  std::printf("clamscan:                %8.0f files/s  (%.3f s, exit %d)\n", nFiles / clam.dSeconds,
+  std::printf("clamscan:                 %8.0f files/s  (%.3f s, exit %d)\n", nFiles / clam.dSeconds,
               clam.dSeconds, clam.nExit);
-  std::printf("clamscan / default run:  %8.1fx  (target >= 20x)\n", clam.dSeconds / deflt.Median());
+  std::printf("clamscan / default run:   %8.1fx  (target >= 20x)\n", clam.dSeconds / deflt.Median());
   std::printf("same detections: %s (scanner %zu, clamscan %zu)\n", found == clamFound ? "yes" : "NO",
               found.size(), clamFound.size());
+  bool bRulesMatch = YaraRulesMatchTheTable(TV_YARA_RULES);
+  RunResult yara = Run({"yara", "-p", "2", "-r", TV_YARA_RULES, root}, tmp);
+  std::set<std::string> yaraFound = YaraDetections(yara.out);
+  std::printf("yara -p 2:                %8.0f files/s  (%.3f s, exit %d; rules match the table: %s)\n",
+              nFiles / yara.dSeconds, yara.dSeconds, yara.nExit, bRulesMatch ? "yes" : "NO");
+  std::printf("yara -p 2 / default run:  %8.1fx  (target >= 10x)\n", yara.dSeconds / deflt.Median());
+  std::printf("same detections: %s (scanner %zu, yara %zu)\n", found == yaraFound ? "yes" : "NO", found.size(),
+              yaraFound.size());
   std::printf("load average after: %s\n", LoadAverage().c_str());
   std::remove(tmp.c_str());
-  return found == clamFound && bSame ? 0 : 1;
+  return found == clamFound && found == yaraFound && bRulesMatch && bSame ? 0 : 1;
 }

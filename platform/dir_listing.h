@@ -33,6 +33,21 @@ constexpr uint32_t ATTRIBUTE_DIRECTORY = 0x10;
 constexpr uint32_t ATTRIBUTES_INVALID = 0xFFFFFFFF;
 uint32_t GetPathAttributes(const Char16* pszPath);
 
+// What makes a folder the same folder by whatever path it is reached (a
+// link, a junction): on POSIX its device and inode, on Windows its volume's
+// serial number and its file ID.
+struct FolderIdentity {
+  uint64_t qwVolume = 0;
+  uint64_t qwFile = 0;
+  bool operator<(const FolderIdentity& other) const {
+    return qwVolume != other.qwVolume ? qwVolume < other.qwVolume : qwFile < other.qwFile;
+  }
+};
+
+// The identity of the folder pszPath leads to (through links); false when
+// it cannot be taken.
+bool GetFolderIdentity(const Char16* pszPath, FolderIdentity* pIdentity);
+
 class CDirListing {
  public:
   CDirListing() = default;

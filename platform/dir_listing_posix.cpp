@@ -70,6 +70,14 @@ uint32_t GetPathAttributes(const Char16* pszPath) {
   return bDirectory ? ATTRIBUTE_DIRECTORY : 0x80;  // 0x80: a normal file
 }
 
+bool GetFolderIdentity(const Char16* pszPath, FolderIdentity* pIdentity) {
+  struct stat st;
+  if (::stat(String16ToUtf8(pszPath).c_str(), &st) != 0) return false;
+  pIdentity->qwVolume = static_cast<uint64_t>(st.st_dev);
+  pIdentity->qwFile = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
 bool CDirListing::Open(const Char16* pszPattern) {
   Close();
   std::string full = AbsolutePath(String16ToUtf8(pszPattern));

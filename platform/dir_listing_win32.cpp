@@ -7,6 +7,19 @@
 
 uint32_t GetPathAttributes(const Char16* pszPath) { return GetFileAttributesW(AsWide(pszPath)); }
 
+bool GetFolderIdentity(const Char16* pszPath, FolderIdentity* pIdentity) {
+  // A folder opens only with backup semantics; a junction or link is
+  // followed to the folder it leads to.
+  FileHandle hFolder(CreateFileW(AsWide(pszPath), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!hFolder.IsValid()) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(hFolder.Get(), &info)) return false;
+  pIdentity->qwVolume = info.dwVolumeSerialNumber;
+  pIdentity->qwFile = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
 namespace {
 
 // The absolute folder of a pattern, up to and with its last separator.

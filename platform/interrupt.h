@@ -29,7 +29,3 @@ class CInterruptWatch {
   std::atomic<bool> m_bInterrupted{false};
   void* m_pSystem = nullptr;  // the OS side (interrupt_<os>.cpp)
 };
-
-// For a helper process whose starter decides when the work stops: from
-// here on, interrupts (Ctrl+C, SIGINT) do nothing to this process.
-void IgnoreInterrupts();

@@ -54,13 +54,3 @@ void CInterruptWatch::OnInterrupt() {
   m_bInterrupted.store(true);
   m_pfnOnInterrupt(m_pContext);
 }
-
-void IgnoreInterrupts() {
-  ::signal(SIGINT, SIG_IGN);
-  // A child started with SIGINT held (child_process.h) may take it now:
-  // one that came meanwhile is dropped, being ignored.
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-}

@@ -35,4 +35,3 @@ void CInterruptWatch::OnInterrupt() {
   m_pfnOnInterrupt(m_pContext);
 }
 
-void IgnoreInterrupts() { ::SetConsoleCtrlHandler(nullptr, TRUE); }

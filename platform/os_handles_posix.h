@@ -38,10 +38,3 @@ struct MachineKeyState {
   std::vector<std::string> subkeys;
 };
 
-// A child process: the pipe to its standard input, the pipe from its
-// standard output, and its process id (0 when none).
-struct ChildProcessHandles {
-  FileHandle hToChild;
-  FileHandle hFromChild;
-  int nPid = 0;
-};

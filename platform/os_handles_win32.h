@@ -56,10 +56,3 @@ struct MachineKeyState {
   RegistryKeyHandle hKey;
 };
 
-// A child process: the pipe to its standard input, the pipe from its
-// standard output, and the process.
-struct ChildProcessHandles {
-  FileHandle hToChild;
-  FileHandle hFromChild;
-  KernelHandle hProcess;
-};

@@ -21,7 +21,7 @@ if [ "${1:-all}" != main ]; then
     openssl osslsigncode
     man-db groff-base
     ansible
-    clamav hyperfine time
+    clamav yara hyperfine time
   )
 fi
 

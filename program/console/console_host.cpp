@@ -60,6 +60,12 @@ int CConsoleHost::AddDetectionRow(const Char16* /*pszName*/, const Char16* pszPa
   return m_nRows++;
 }
 
+void CConsoleHost::NoteSkippedLink(const Char16* pszPath) {
+  ++m_nSkippedLinks;
+  // The readable output keeps to findings; its summary counts these.
+  if (m_bJson) WriteEvent("{\"event\":\"link_skipped\",\"path\":" + JsonString(String16(pszPath)), String16());
+}
+
 void CConsoleHost::NoteProcessEnded(uint32_t dwProcessId, const String16& strImagePath) {
   m_ended.push_back(EndedProcess{dwProcessId, strImagePath});
 }
@@ -97,6 +103,7 @@ void CConsoleHost::WriteSummary(double dSeconds, bool bInterrupted, const std::s
   std::string line = "{\"event\":\"summary\",\"scanned\":" + std::to_string(nScanned) +
                      ",\"found\":" + std::to_string(m_nRows);
   if (m_bRemove) line += ",\"removed\":" + std::to_string(m_nRemoved);
+  if (m_nSkippedLinks > 0) line += ",\"links_skipped\":" + std::to_string(m_nSkippedLinks);
   if (bInterrupted) line += ",\"interrupted\":true";
   line += ",\"seconds\":" + std::string(szSeconds) + strRecordFields + "}\n";
   if (m_pReport != nullptr) m_pReport->WriteLine(line);
@@ -105,6 +112,7 @@ void CConsoleHost::WriteSummary(double dSeconds, bool bInterrupted, const std::s
   } else {
     String16 strLine = u"scanned " + Number16(nScanned) + u" files, found " + Number16(m_nRows);
     if (m_bRemove) strLine += u", removed " + Number16(m_nRemoved);
+    if (m_nSkippedLinks > 0) strLine += u", skipped " + Number16(m_nSkippedLinks) + u" links to folders already scanned";
     strLine += u" in " + Utf8ToString16(szSeconds) + u" s (" + Number16(nRate) + u" files/s)";
     if (bInterrupted) strLine += u", interrupted";
     WriteConsoleText(CONSOLE_STDOUT, strLine + u"\n");

@@ -31,6 +31,8 @@ class CConsoleHost : public CScanHost {
   void RestoreScanButtons() override;
   void ShowSummaryBox(const Char16* pszText, const Char16* pszCaption) override;
   void CallOnDialogThread(void (*pfnWork)(void*), void* pContext) override;
+  // With --json an event of its own; counted for the summary either way.
+  void NoteSkippedLink(const Char16* pszPath) override;
 
   // The sweep ended process dwProcessId, whose image is strImagePath: its
   // line follows the process's detection line.
@@ -55,6 +57,7 @@ class CConsoleHost : public CScanHost {
   int Detections() const { return m_nRows; }
   int Removed() const { return m_nRemoved; }
   int NotRemoved() const { return m_nNotRemoved; }
+  int SkippedLinks() const { return m_nSkippedLinks; }
 
  private:
   struct EndedProcess {
@@ -75,6 +78,7 @@ class CConsoleHost : public CScanHost {
   int m_nRows = 0;
   int m_nRemoved = 0;
   int m_nNotRemoved = 0;
+  int m_nSkippedLinks = 0;
   std::vector<EndedProcess> m_ended;   // noted, waiting for their detection line
   std::vector<String16> m_toRemove;    // shown, waiting for the item's end
   String16 m_strCurrent;

@@ -1,7 +1,6 @@
 #include "program/console/console_scan.h"
 
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -23,18 +22,6 @@
 
 namespace {
 
-struct Options {
-  bool bJson = false;
-  bool bSweep = false;
-  bool bLog = false;
-  bool bRemove = false;
-  bool bHelp = false;
-  bool bVersion = false;
-  int nJobs = 0;  // 0: one per processor
-  String16 strReport;  // --report FILE, empty when not given
-  std::vector<String16> paths;
-};
-
 int UsageError(const String16& strMessage, bool bCanSweep) {
   WriteConsoleText(CONSOLE_STDERR, u"torvane-scan: " + strMessage + u"\n\n" + ConsoleUsageText(bCanSweep));
   FlushConsole(CONSOLE_STDERR);
@@ -52,9 +39,7 @@ int ParseJobs(const String16& str) {
   return n >= 1 && n <= SCAN_JOBS_MAX ? n : 0;
 }
 
-// One job per processor. Each job's files are checked by a process of its
-// own (check_worker.h): threads of one process that map and unmap files
-// slow one another down.
+// One checker thread per processor.
 int DefaultJobs() {
   unsigned nProcessors = std::thread::hardware_concurrency();
   if (nProcessors == 0) return 1;
@@ -79,10 +64,12 @@ String16 ConsoleUsageText(bool bCanSweep) {
       u"               {\"event\":\"process_ended\",\"path\":P,\"pid\":N}\n"
       u"               {\"event\":\"removed\",\"path\":P}\n"
       u"               {\"event\":\"remove_failed\",\"path\":P,\"reason\":R}\n"
+      u"               {\"event\":\"link_skipped\",\"path\":P}  (a folder already\n"
+      u"               walked in this scan, reached again by a link or junction)\n"
       u"             and last {\"event\":\"summary\",\"scanned\":N,\"found\":M,\n"
-      u"             [\"removed\":R,] [\"interrupted\":true,] \"seconds\":S,\"host\":H,\n"
-      u"             \"started\":\"YYYY-MM-DDTHH:MM:SSZ\" (UTC),\"version\":V,\"exit\":X},\n"
-      u"             X being the exit status below.\n"
+      u"             [\"removed\":R,] [\"links_skipped\":L,] [\"interrupted\":true,]\n"
+      u"             \"seconds\":S,\"host\":H,\"started\":\"YYYY-MM-DDTHH:MM:SSZ\" (UTC),\n"
+      u"             \"version\":V,\"exit\":X}, X being the exit status below.\n"
       u"  --sweep    first end every running process whose image file is the worm,\n"
       u"             as the removal tool does (Windows only). Such a process counts\n"
       u"             as a scanned file and is reported with its image path.\n"
@@ -91,7 +78,7 @@ String16 ConsoleUsageText(bool bCanSweep) {
       u"             restores it). A file that cannot be moved stays and is reported.\n"
       u"  --log      write the scan log beside this program, as the removal tool\n"
       u"             does (AntiVirusLog_<UTC date and time>.txt).\n"
-      u"  --jobs N   check files in N processes at once (default: one per\n"
+      u"  --jobs N   check files on N threads at once (default: one per\n"
       u"             processor); the output is the same, line for line, for\n"
       u"             every N.\n"
       u"  --report FILE  write the JSON lines to FILE as well (made anew; standard\n"
@@ -103,8 +90,9 @@ String16 ConsoleUsageText(bool bCanSweep) {
       u"\n"
       u"Without --json: one line per event (\"" + strName + u": <path>\",\n"
       u"\"ended process <pid>: <path>\", \"removed: <path>\", \"not removed: <path>\n"
-      u"(<reason>)\") and a last line \"scanned N files, found M[, removed R] in S s\n"
-      u"(F files/s)\".\n"
+      u"(<reason>)\") and a last line \"scanned N files, found M[, removed R][, skipped L\n"
+      u"links to folders already scanned] in S s (F files/s)\".\n"
+      u"Each folder is walked once per scan, however many links lead to it.\n"
       u"A PATH that does not exist or cannot be opened gets a line on standard\n"
       u"error with the reason; the other paths are still scanned. When standard\n"
       u"error is a terminal, a progress line is shown there. Ctrl+C stops the scan\n"
@@ -120,74 +108,145 @@ String16 ConsoleUsageText(bool bCanSweep) {
   return str;
 }
 
-int RunConsoleScanner(const std::vector<String16>& args, const ConsoleServices& services) {
-  Options options;
+bool ParseConsoleOptions(const std::vector<String16>& args, bool bCanSweep, ConsoleOptions* pOptions,
+                         String16* pstrError) {
+  *pOptions = ConsoleOptions{};
   bool bOptionsEnd = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const String16& arg = args[i];
-    if (!bOptionsEnd && arg.size() > 1 && arg[0] == u'-') {
-      if (arg == u"--") {
-        bOptionsEnd = true;
-      } else if (arg == u"--json") {
-        options.bJson = true;
-      } else if (arg == u"--sweep") {
-        options.bSweep = true;
-      } else if (arg == u"--log") {
-        options.bLog = true;
-      } else if (arg == u"--remove") {
-        options.bRemove = true;
-      } else if (arg == u"--jobs" || arg.rfind(u"--jobs=", 0) == 0) {
-        String16 strValue;
-        if (arg == u"--jobs") {
-          if (i + 1 == args.size()) return UsageError(u"--jobs needs a number", services.bCanSweep);
-          strValue = args[++i];
-        } else {
-          strValue = arg.substr(7);
-        }
-        options.nJobs = ParseJobs(strValue);
-        if (options.nJobs == 0) {
-          return UsageError(u"--jobs takes a number from 1 to " + Utf8ToString16(std::to_string(SCAN_JOBS_MAX)) +
-                                u", not \"" + strValue + u"\"",
-                            services.bCanSweep);
-        }
-      } else if (arg == u"--report" || arg.rfind(u"--report=", 0) == 0) {
-        if (!options.strReport.empty()) return UsageError(u"--report given twice", services.bCanSweep);
-        if (arg != u"--report") {
-          options.strReport = arg.substr(9);
-        } else if (i + 1 < args.size()) {
-          options.strReport = args[++i];
-        }
-        if (options.strReport.empty()) return UsageError(u"--report needs a FILE", services.bCanSweep);
-      } else if (arg == u"--help" || arg == u"-h") {
-        options.bHelp = true;
-      } else if (arg == u"--version") {
-        options.bVersion = true;
-      } else {
-        return UsageError(u"unknown option " + arg, services.bCanSweep);
-      }
+    if (bOptionsEnd || arg.size() < 2 || arg[0] != u'-') {
+      pOptions->paths.push_back(arg);
       continue;
     }
-    options.paths.push_back(arg);
+    if (arg == u"--") {
+      bOptionsEnd = true;
+    } else if (arg == u"--json") {
+      pOptions->bJson = true;
+    } else if (arg == u"--sweep") {
+      pOptions->bSweep = true;
+    } else if (arg == u"--log") {
+      pOptions->bLog = true;
+    } else if (arg == u"--remove") {
+      pOptions->bRemove = true;
+    } else if (arg == u"--help" || arg == u"-h") {
+      pOptions->bHelp = true;
+    } else if (arg == u"--version") {
+      pOptions->bVersion = true;
+    } else if (arg == u"--report" || arg.rfind(u"--report=", 0) == 0) {
+      if (!pOptions->strReport.empty()) {
+        *pstrError = u"--report given twice";
+        return false;
+      }
+      if (arg != u"--report") {
+        pOptions->strReport = arg.substr(9);
+      } else if (i + 1 < args.size()) {
+        pOptions->strReport = args[++i];
+      }
+      if (pOptions->strReport.empty()) {
+        *pstrError = u"--report needs a FILE";
+        return false;
+      }
+    } else if (arg == u"--jobs" || arg.rfind(u"--jobs=", 0) == 0) {
+      String16 strValue;
+      if (arg == u"--jobs") {
+        if (i + 1 == args.size()) {
+          *pstrError = u"--jobs needs a number";
+          return false;
+        }
+        strValue = args[++i];
+      } else {
+        strValue = arg.substr(7);
+      }
+      pOptions->nJobs = ParseJobs(strValue);
+      if (pOptions->nJobs == 0) {
+        *pstrError = u"--jobs takes a number from 1 to " + Utf8ToString16(std::to_string(SCAN_JOBS_MAX)) +
+                     u", not \"" + strValue + u"\"";
+        return false;
+      }
+    } else {
+      *pstrError = u"unknown option " + arg;
+      return false;
+    }
   }
-  if (options.bHelp || options.bVersion) {
-    WriteConsoleText(CONSOLE_STDOUT, options.bHelp ? ConsoleUsageText(services.bCanSweep)
-                                                   : String16(u"torvane-scan " TV_VERSION_STRING "\n"));
-    FlushConsole(CONSOLE_STDOUT);
-    return SCAN_EXIT_CLEAN;
+  if (pOptions->bHelp || pOptions->bVersion) return true;
+  if (pOptions->bSweep && !bCanSweep) {
+    *pstrError = u"--sweep is not available on this system";
+    return false;
   }
-  if (options.bSweep && !services.bCanSweep) {
-    return UsageError(u"--sweep is not available on this system", services.bCanSweep);
+  if (pOptions->paths.empty() && !pOptions->bSweep) {
+    *pstrError = u"no PATH given";
+    return false;
   }
-  if (options.paths.empty() && !options.bSweep) {
-    return UsageError(u"no PATH given", services.bCanSweep);
+  return true;
+}
+
+namespace {
+
+void Complain(const String16& strMessage) {
+  WriteConsoleText(CONSOLE_STDERR, u"torvane-scan: " + strMessage + u"\n");
+  FlushConsole(CONSOLE_STDERR);
+}
+
+// Whether the walk can list strPath; when not, says why on standard error.
+bool CanWalk(const String16& strPath) {
+  String16 strReason;
+  if (!CanOpenPath(strPath.c_str(), &strReason)) {
+    Complain(strPath + u": " + strReason);
+    return false;
   }
-  int nJobs = options.nJobs != 0 ? options.nJobs : DefaultJobs();
+  if (!IsWalkablePath(strPath)) {
+    // The walk would list nothing: said, not taken for a clean folder.
+    Complain(strPath + u": the path is too long to walk (260 characters or more with the search pattern)");
+    return false;
+  }
+  return true;
+}
+
+// Walks each PATH in turn until the scan is stopped; false when one of them
+// could not be walked.
+bool ScanPaths(CScanSession& session, const std::vector<String16>& paths, CParallelChecks* pChecks) {
+  bool bAllScanned = true;
+  for (const String16& strPath : paths) {
+    if (session.IsStopped()) break;
+    if (!CanWalk(strPath)) {
+      bAllScanned = false;
+      continue;
+    }
+    if (pChecks == nullptr) {
+      ScanPath(session, strPath);
+      continue;
+    }
+    ScanPath(session, strPath, *pChecks);
+    // Each PATH complete, its last counters refresh (and removal) shown,
+    // before the next one's messages.
+    if (pChecks->Finish(session)) session.ShowOwedCounters();
+  }
+  return bAllScanned;
+}
+
+// The sweep of running processes: every instance of an image is ended
+// before its file is removed.
+void SweepForConsole(CScanSession& session, CConsoleHost& host, ProcessSource& source) {
+  CEndedProcesses processes(source, host);
+  host.HoldRemovals(true);
+  SweepProcesses(session, processes);
+  host.HoldRemovals(false);
+  host.RemovePending();
+}
+
+int ExitStatus(const CConsoleHost& host, bool bRemove, bool bAllScanned) {
+  if (host.Detections() > 0) return bRemove && host.NotRemoved() > 0 ? SCAN_EXIT_LEFT_ON_DISK : SCAN_EXIT_FOUND;
+  return bAllScanned ? SCAN_EXIT_CLEAN : SCAN_EXIT_INCOMPLETE;
+}
+
+}  // namespace
+
+int RunConsoleScan(const ConsoleOptions& options, const ConsoleServices& services) {
   // A record that cannot be written is known before anything is scanned.
   CReportFile report;
   String16 strReportError;
   if (!options.strReport.empty() && !report.Open(options.strReport, &strReportError)) {
-    WriteConsoleText(CONSOLE_STDERR, u"torvane-scan: --report " + options.strReport + u": " + strReportError + u"\n");
-    FlushConsole(CONSOLE_STDERR);
+    Complain(u"--report " + options.strReport + u": " + strReportError);
     return SCAN_EXIT_USAGE;
   }
   RunRecord record = BeginRunRecord();
@@ -206,69 +265,41 @@ int RunConsoleScanner(const std::vector<String16>& args, const ConsoleServices& 
   CScanSession session(state, host, state.control.BeginScan(), services.pfnCheckFile);
   if (interrupt.Interrupted()) state.control.RequestStop();  // before the scan had its ticket
 
-  bool bAllScanned = true;
-  if (options.bSweep) {
-    CEndedProcesses processes(*services.pProcesses, host);
-    host.HoldRemovals(true);
-    SweepProcesses(session, processes);
-    host.HoldRemovals(false);
-    host.RemovePending();
+  if (options.bSweep) SweepForConsole(session, host, *services.pProcesses);
+  int nJobs = options.nJobs != 0 ? options.nJobs : DefaultJobs();
+  bool bAllScanned;
+  if (nJobs > 1) {
+    CParallelChecks checks(services.pfnCheckFile, nJobs);
+    bAllScanned = ScanPaths(session, options.paths, &checks);
+  } else {
+    bAllScanned = ScanPaths(session, options.paths, nullptr);
   }
-  std::unique_ptr<CParallelChecks> pChecks;
-  if (nJobs > 1) pChecks = std::make_unique<CParallelChecks>(services.pfnCheckFile, nJobs, services.strWorkerProgram);
-  for (const String16& strPath : options.paths) {
-    if (session.IsStopped()) break;
-    String16 strReason;
-    if (!CanOpenPath(strPath.c_str(), &strReason)) {
-      WriteConsoleText(CONSOLE_STDERR, u"torvane-scan: " + strPath + u": " + strReason + u"\n");
-      FlushConsole(CONSOLE_STDERR);
-      bAllScanned = false;
-      continue;
-    }
-    if (!IsWalkablePath(strPath)) {
-      // The walk would list nothing: said, not taken for a clean folder.
-      WriteConsoleText(CONSOLE_STDERR, u"torvane-scan: " + strPath +
-                                           u": the path is too long to walk (260 characters or more with the "
-                                           u"search pattern)\n");
-      FlushConsole(CONSOLE_STDERR);
-      bAllScanned = false;
-      continue;
-    }
-    if (pChecks) {
-      ScanPath(session, strPath, *pChecks);
-      // Each PATH complete, its last counters refresh (and removal) shown,
-      // before the next one's messages.
-      if (pChecks->Finish(session)) session.ShowOwedCounters();
-    } else {
-      ScanPath(session, strPath);
-    }
-  }
-  if (pChecks && pChecks->WorkersFailed()) {
-    // The answers are whole; only the speed suffered. Said, so that it is
-    // not taken for the normal speed.
-    WriteConsoleText(CONSOLE_STDERR, u"torvane-scan: a check worker process could not be started or failed; "
-                                     u"its files were checked in this process\n");
-    FlushConsole(CONSOLE_STDERR);
-  }
-  pChecks.reset();
+
   bool bInterrupted = interrupt.Interrupted();
   state.bIdle = TRUE;
   host.RemovePending();
   if (bInterrupted) {
     bAllScanned = false;
-    WriteConsoleText(CONSOLE_STDERR, u"torvane-scan: interrupted\n");
-    FlushConsole(CONSOLE_STDERR);
+    Complain(u"interrupted");
   }
   double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  int nExit = bAllScanned ? SCAN_EXIT_CLEAN : SCAN_EXIT_INCOMPLETE;
-  if (host.Detections() > 0) {
-    nExit = options.bRemove && host.NotRemoved() > 0 ? SCAN_EXIT_LEFT_ON_DISK : SCAN_EXIT_FOUND;
-  }
+  int nExit = ExitStatus(host, options.bRemove, bAllScanned);
   host.WriteSummary(dSeconds, bInterrupted, RunRecordFields(record, nExit));
-  if (report.Failed()) {
-    WriteConsoleText(CONSOLE_STDERR, u"torvane-scan: --report " + options.strReport +
-                                         u": not all of the record could be written\n");
-    FlushConsole(CONSOLE_STDERR);
-  }
+  if (report.Failed()) Complain(u"--report " + options.strReport + u": not all of the record could be written");
   return nExit;
+}
+
+int RunConsoleScanner(const std::vector<String16>& args, const ConsoleServices& services) {
+  ConsoleOptions options;
+  String16 strError;
+  if (!ParseConsoleOptions(args, services.bCanSweep, &options, &strError)) {
+    return UsageError(strError, services.bCanSweep);
+  }
+  if (options.bHelp || options.bVersion) {
+    WriteConsoleText(CONSOLE_STDOUT, options.bHelp ? ConsoleUsageText(services.bCanSweep)
+                                                   : String16(u"torvane-scan " TV_VERSION_STRING "\n"));
+    FlushConsole(CONSOLE_STDOUT);
+    return SCAN_EXIT_CLEAN;
+  }
+  return RunConsoleScan(options, services);
 }

@@ -22,19 +22,40 @@ constexpr int SCAN_EXIT_USAGE = 2;
 constexpr int SCAN_EXIT_INCOMPLETE = 2;  // shares the usage error's number
 constexpr int SCAN_EXIT_LEFT_ON_DISK = 3;
 
-// Most threads --jobs may ask for.
+// Most checker threads --jobs may ask for.
 constexpr int SCAN_JOBS_MAX = 64;
 
 struct ConsoleServices {
   CheckFileFn pfnCheckFile;
   ProcessSource* pProcesses;
   bool bCanSweep;  // the system has worm processes to end (Windows)
-  // The program run as a check worker by --jobs (check_worker.h): this
-  // one; empty to check on threads of this process.
-  String16 strWorkerProgram;
 };
 
-// args excludes the program name.
+// What the command line asks for. A new option is a field here, a branch
+// of ParseConsoleOptions and a line of the usage text.
+struct ConsoleOptions {
+  bool bJson = false;
+  bool bSweep = false;
+  bool bLog = false;
+  bool bRemove = false;
+  bool bHelp = false;
+  bool bVersion = false;
+  int nJobs = 0;       // 0: one per processor
+  String16 strReport;  // --report FILE, empty when not given
+  std::vector<String16> paths;
+};
+
+// args excludes the program name. False with *pstrError set on a usage
+// error.
+bool ParseConsoleOptions(const std::vector<String16>& args, bool bCanSweep, ConsoleOptions* pOptions,
+                         String16* pstrError);
+
+// The scan the options ask for (they are valid and do not ask for help):
+// its exit status.
+int RunConsoleScan(const ConsoleOptions& options, const ConsoleServices& services);
+
+// args excludes the program name: parses them, then shows the help or runs
+// the scan.
 int RunConsoleScanner(const std::vector<String16>& args, const ConsoleServices& services);
 
 // The --help text.

@@ -3,8 +3,6 @@
 #include <clocale>
 #include <vector>
 
-#include "platform/module_path.h"
-#include "program/console/check_worker.h"
 #include "program/console/console_scan.h"
 #include "program/detect/check_file.h"
 
@@ -12,6 +10,5 @@ int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
   std::vector<String16> args;
   for (int i = 1; i < argc; ++i) args.push_back(Utf8ToString16(argv[i]));
-  if (args.size() == 1 && args[0] == CHECK_WORKER_ARG) return RunCheckWorker(CheckFile);
-  return RunConsoleScanner(args, ConsoleServices{CheckFile, &SystemProcessSource(), false, GetExecutablePath()});
+  return RunConsoleScanner(args, ConsoleServices{CheckFileByReads, &SystemProcessSource(), false});
 }

@@ -1,24 +1,18 @@
 #include "program/console/parallel_checks.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace {
 
-// Files waiting per job: enough to keep every job's worker busy while the
-// walk lists a folder, small enough to keep the memory flat.
-constexpr size_t CHECKS_WINDOW_PER_JOB = 256;
-// A job hands out files when it can send at least this many (or has none
-// out): fewer, larger writes to its worker.
-constexpr size_t CHECKS_SEND_MIN = 16;
+// Items pending per checker: enough to keep every checker busy while the
+// walk lists a folder, few enough to keep the memory flat.
+constexpr size_t PENDING_PER_CHECKER = 256;
 
 }  // namespace
 
-CParallelChecks::CParallelChecks(CheckFileFn pfnCheckFile, int nJobs, const String16& strWorkerProgram)
-    : m_pfnCheckFile(pfnCheckFile),
-      m_strWorkerProgram(strWorkerProgram),
-      m_nWindow(CHECKS_WINDOW_PER_JOB * static_cast<size_t>(nJobs)) {
-  for (int i = 0; i < nJobs; ++i) m_workers.emplace_back([this] { Work(); });
+CParallelChecks::CParallelChecks(CheckFileFn pfnCheckFile, int nCheckers)
+    : m_pfnCheckFile(pfnCheckFile), m_nWindow(PENDING_PER_CHECKER * static_cast<size_t>(nCheckers)) {
+  for (int i = 0; i < nCheckers; ++i) m_checkers.emplace_back([this] { RunChecker(); });
 }
 
 CParallelChecks::~CParallelChecks() {
@@ -27,116 +21,86 @@ CParallelChecks::~CParallelChecks() {
     m_bEnd = true;
   }
   m_cvWork.notify_all();
-  for (std::thread& worker : m_workers) worker.join();
+  for (std::thread& checker : m_checkers) checker.join();
 }
 
-void CParallelChecks::Work() {
-  std::unique_ptr<CCheckChannel> pChannel;
-  if (!m_strWorkerProgram.empty()) {
-    pChannel = StartWorkerCheckChannel(m_strWorkerProgram);
-    if (!pChannel) m_bWorkerFailed.store(true);
-  }
-  if (!pChannel) pChannel = std::make_unique<CThreadCheckChannel>(m_pfnCheckFile);
-  std::deque<uint64_t> inFlight;  // numbers of the jobs sent, not yet answered
-  std::vector<String16> paths;
-  std::vector<int> answers(pChannel->Capacity());
+void CParallelChecks::RunChecker() {
+  std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
-    paths.clear();
-    {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      if (inFlight.empty()) {
-        m_cvWork.wait(lock, [this] { return m_bEnd || m_nNextFree < m_nFirst + m_jobs.size(); });
-      }
-      if (m_bEnd) return;
-      size_t nRoom = pChannel->Capacity() - inFlight.size();
-      if (inFlight.empty() || nRoom >= std::min(CHECKS_SEND_MIN, pChannel->Capacity())) {
-        while (nRoom-- > 0 && m_nNextFree < m_nFirst + m_jobs.size()) {
-          uint64_t nJob = m_nNextFree++;
-          inFlight.push_back(nJob);
-          paths.push_back(m_jobs[static_cast<size_t>(nJob - m_nFirst)].strFull);
-        }
-      }
+    auto bWork = [this] { return m_bEnd || m_nNextUnchecked < m_nFirst + m_pending.size(); };
+    if (!bWork()) {
+      ++m_nCheckersWaiting;
+      m_cvWork.wait(lock, bWork);
+      --m_nCheckersWaiting;
     }
-    int nAnswers = -1;
-    if (paths.empty() || pChannel->Send(paths)) nAnswers = pChannel->Receive(answers.data(), inFlight.size());
-    if (nAnswers > 0) {
-      TakeAnswers(inFlight, answers.data(), static_cast<size_t>(nAnswers));
-      continue;
-    }
-    // The worker failed (it ended, or said something that is not an
-    // answer): the files it held are checked here, and the rest too.
-    m_bWorkerFailed.store(true);
-    pChannel = std::make_unique<CThreadCheckChannel>(m_pfnCheckFile);
-    while (!inFlight.empty()) {
-      String16 strFull;
-      {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        uint64_t nJob = inFlight.front();
-        if (nJob >= m_nFirst && nJob < m_nFirst + m_jobs.size()) strFull = m_jobs[static_cast<size_t>(nJob - m_nFirst)].strFull;
-      }
-      int nAnswer = strFull.empty() ? -1 : m_pfnCheckFile(strFull.c_str());
-      TakeAnswers(inFlight, &nAnswer, 1);
-    }
+    if (m_bEnd) return;
+    uint64_t nItem = m_nNextUnchecked++;
+    const PendingItem& item = m_pending[static_cast<size_t>(nItem - m_nFirst)];
+    if (item.bSkippedLink) continue;  // nothing to check
+    String16 strFull = item.strFull;
+    lock.unlock();
+    int nAnswer = m_pfnCheckFile(strFull.c_str());
+    lock.lock();
+    // An item dropped meanwhile (the scan was stopped) is no longer there.
+    if (nItem < m_nFirst) continue;
+    m_pending[static_cast<size_t>(nItem - m_nFirst)].nAnswer = nAnswer;
+    if (nItem == m_nFirst && m_bReporterWaiting) m_cvAnswer.notify_one();
   }
-}
-
-void CParallelChecks::TakeAnswers(std::deque<uint64_t>& inFlight, const int* pnAnswers, size_t nAnswers) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  bool bHeadAnswered = false;
-  for (size_t i = 0; i < nAnswers && !inFlight.empty(); ++i) {
-    uint64_t nJob = inFlight.front();
-    inFlight.pop_front();
-    // A job dropped meanwhile (the scan was stopped) is no longer there.
-    if (nJob >= m_nFirst && nJob < m_nFirst + m_jobs.size()) {
-      m_jobs[static_cast<size_t>(nJob - m_nFirst)].nAnswer = pnAnswers[i];
-      bHeadAnswered = bHeadAnswered || nJob == m_nFirst;
-    }
-  }
-  if (bHeadAnswered) m_cvAnswer.notify_one();
 }
 
 bool CParallelChecks::TestFile(CScanSession& session, const String16& strName, const String16& strFull) {
+  return Hand(session, PendingItem{strName, strFull, ANSWER_PENDING, false});
+}
+
+bool CParallelChecks::SkipLink(CScanSession& session, const String16& strFull) {
+  return Hand(session, PendingItem{String16(), strFull, 0, true});
+}
+
+bool CParallelChecks::Hand(CScanSession& session, PendingItem item) {
+  bool bWake = false;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_jobs.push_back(Job{strName, strFull, ANSWER_PENDING});
+    m_pending.push_back(std::move(item));
+    bWake = m_nCheckersWaiting > 0;
   }
-  m_cvWork.notify_one();
+  if (bWake) m_cvWork.notify_one();
   // Report what is answered; when the window is full, wait for the head.
-  return Report(session, false, m_nWindow - 1);
+  return Report(session, m_nWindow - 1);
 }
 
-bool CParallelChecks::Finish(CScanSession& session) {
-  return Report(session, true, 0) && !session.IsStopped();
-}
+bool CParallelChecks::Finish(CScanSession& session) { return Report(session, 0) && !session.IsStopped(); }
 
-bool CParallelChecks::Report(CScanSession& session, bool bAll, size_t nLeave) {
+bool CParallelChecks::Report(CScanSession& session, size_t nLeave) {
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
-    if (m_jobs.empty()) return true;
-    bool bMustWait = bAll || m_jobs.size() > nLeave;
-    if (m_jobs.front().nAnswer == ANSWER_PENDING) {
-      if (!bMustWait) return true;
-      m_cvAnswer.wait(lock, [this] { return m_jobs.front().nAnswer != ANSWER_PENDING; });
+    if (m_pending.empty()) return true;
+    PendingItem& head = m_pending.front();
+    if (!head.bSkippedLink && head.nAnswer == ANSWER_PENDING) {
+      if (m_pending.size() <= nLeave) return true;
+      m_bReporterWaiting = true;
+      m_cvAnswer.wait(lock, [this] { return m_pending.front().nAnswer != ANSWER_PENDING; });
+      m_bReporterWaiting = false;
     }
-    Job job = std::move(m_jobs.front());
-    m_jobs.pop_front();
+    PendingItem item = std::move(m_pending.front());
+    m_pending.pop_front();
     ++m_nFirst;
     lock.unlock();
     // The report runs on this thread, outside the queue's lock.
-    bool bRunning = CountWalkedFile(session, job.strName, job.strFull) &&
-                    ReportWalkedFile(session, job.strName, job.strFull, job.nAnswer);
+    bool bRunning = item.bSkippedLink ? ReportSkippedLink(session, item.strFull)
+                                      : CountWalkedFile(session, item.strName, item.strFull) &&
+                                            ReportWalkedFile(session, item.strName, item.strFull, item.nAnswer);
     lock.lock();
     if (!bRunning) {
-      Drop();
+      DropLocked();
       return false;
     }
   }
 }
 
-void CParallelChecks::Drop() {
-  // Called with the lock held: workers still checking a dropped job find
-  // it gone and keep their answer to themselves.
-  m_nFirst += m_jobs.size();
-  m_jobs.clear();
-  if (m_nNextFree < m_nFirst) m_nNextFree = m_nFirst;
+void CParallelChecks::DropLocked() {
+  // Checkers still checking a dropped item find it gone and keep their
+  // answer to themselves.
+  m_nFirst += m_pending.size();
+  m_pending.clear();
+  if (m_nNextUnchecked < m_nFirst) m_nNextUnchecked = m_nFirst;
 }

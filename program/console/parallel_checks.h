@@ -1,21 +1,20 @@
-// The walk's file step with the file checks spread over several threads.
+// The walk's file step with the file checks spread over checker threads.
 //
 // The walk runs on the calling thread and hands each file here in walk
-// order. Job threads take the files in that order and have them checked,
-// each by a check worker process of its own (check_worker.h), or on the
-// thread itself when no worker program is named or it cannot be started
-// or fails; the
-// calling thread reports each answer (count, log line, output) strictly in
-// walk order, as soon as the answers before it are in. So the output is the
-// same, line for line, as with the checks made one at a time. At most a
-// window of files is waiting to be reported; the walk waits when it is full.
+// order, where it waits as a pending item. Checker threads take the
+// pending files in that order and check them (the check reads only the
+// bytes it needs, so threads do not slow one another down as mapping and
+// unmapping would). The calling thread reports each item (count, log line,
+// output) strictly in walk order, as soon as the items before it are
+// reported and its answer is in. So the output is the same, line for line,
+// as with the checks made one at a time. At most a window of items is
+// pending; the walk waits when it is full.
 //
 // The checks touch nothing but the file they check; every effect of the
-// scan stays on the calling thread. Once the scan is stopped, the files not
+// scan stays on the calling thread. Once the scan is stopped, the items not
 // yet reported are dropped.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -23,53 +22,53 @@
 #include <thread>
 #include <vector>
 
-#include "program/console/check_channel.h"
 #include "program/scan/dir_walk.h"
 #include "program/scan/scan_session.h"
 
 class CParallelChecks : public CWalkFileStep {
  public:
-  // strWorkerProgram: the program that runs as a check worker (this one,
-  // as a rule); empty to check on the job threads.
-  CParallelChecks(CheckFileFn pfnCheckFile, int nJobs, const String16& strWorkerProgram);
+  CParallelChecks(CheckFileFn pfnCheckFile, int nCheckers);
   ~CParallelChecks() override;
   CParallelChecks(const CParallelChecks&) = delete;
   CParallelChecks& operator=(const CParallelChecks&) = delete;
 
   bool TestFile(CScanSession& session, const String16& strName, const String16& strFull) override;
+  // Reported in its place among the files.
+  bool SkipLink(CScanSession& session, const String16& strFull) override;
 
-  // Reports every file handed over so far; false once the scan is stopped.
+  // Reports every item handed over so far; false once the scan is stopped.
   bool Finish(CScanSession& session);
-
-  // A worker program was named but some job could not start it, or its
-  // worker failed: those files were checked on the job's thread instead.
-  bool WorkersFailed() const { return m_bWorkerFailed.load(); }
 
  private:
   static constexpr int ANSWER_PENDING = -2;
-  struct Job {
+  // A file waiting for its answer or its report, or a skipped link waiting
+  // for its report.
+  struct PendingItem {
     String16 strName;
     String16 strFull;
     int nAnswer = ANSWER_PENDING;
+    bool bSkippedLink = false;
   };
 
-  void Work();
-  // Stores answers for the files at the head of inFlight.
-  void TakeAnswers(std::deque<uint64_t>& inFlight, const int* pnAnswers, size_t nAnswers);
-  // Reports the answered files at the head; with bAll, waits for each.
-  bool Report(CScanSession& session, bool bAll, size_t nLeave);
-  void Drop();
+  void RunChecker();
+  bool Hand(CScanSession& session, PendingItem item);
+  // Reports the answered items at the head; waits for the head while more
+  // than nLeave are pending.
+  bool Report(CScanSession& session, size_t nLeave);
+  void DropLocked();
 
   CheckFileFn m_pfnCheckFile;
-  String16 m_strWorkerProgram;
   size_t m_nWindow;
   std::mutex m_mutex;
-  std::condition_variable m_cvWork;    // a job to take, or the end
-  std::condition_variable m_cvAnswer;  // an answer came in
-  std::deque<Job> m_jobs;   // waiting to be reported, in walk order
-  uint64_t m_nFirst = 0;    // number of the job at the head of m_jobs
-  uint64_t m_nNextFree = 0; // number of the next job no worker has taken
+  std::condition_variable m_cvWork;    // a file to check, or the end
+  std::condition_variable m_cvAnswer;  // the head's answer came in
+  std::deque<PendingItem> m_pending;   // in walk order
+  uint64_t m_nFirst = 0;               // number of the item at the head of m_pending
+  uint64_t m_nNextUnchecked = 0;       // number of the next item no checker has taken
   bool m_bEnd = false;
-  std::atomic<bool> m_bWorkerFailed{false};
-  std::vector<std::thread> m_workers;
+  // Who waits on the condition variables: a wake-up is sent only to a
+  // thread that waits, not with every file.
+  int m_nCheckersWaiting = 0;
+  bool m_bReporterWaiting = false;
+  std::vector<std::thread> m_checkers;
 };

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -27,11 +26,11 @@ namespace {
 int CheckFileOutOfOrder(const Char16* pszPath) {
   size_t nHash = std::hash<String16>()(String16(pszPath));
   std::this_thread::sleep_for(std::chrono::microseconds(nHash % 400));
-  return CheckFile(pszPath);
+  return CheckFileByReads(pszPath);
 }
 
-// What a walk left behind: the calls that are not progress (rows), the
-// items in walk order, and the final counters.
+// What a walk left behind: the calls that are not progress (rows and
+// skipped links), the items in walk order, and the final counters.
 struct WalkRecord {
   std::vector<std::string> rows;
   std::vector<std::string> items;
@@ -43,8 +42,7 @@ struct WalkRecord {
   }
 };
 
-WalkRecord Walk(const String16& strPath, int nJobs, const String16& strWorkerProgram = String16(),
-                bool* pbWorkerFailed = nullptr) {
+WalkRecord Walk(const String16& strPath, int nJobs) {
   ScanState state;
   CRecordingHost host(state);
   state.pDlg = &host;
@@ -52,14 +50,13 @@ WalkRecord Walk(const String16& strPath, int nJobs, const String16& strWorkerPro
   if (nJobs == 1) {
     ScanPath(session, strPath);
   } else {
-    CParallelChecks checks(CheckFileOutOfOrder, nJobs, strWorkerProgram);
+    CParallelChecks checks(CheckFileOutOfOrder, nJobs);
     ScanPath(session, strPath, checks);
     EXPECT_TRUE(checks.Finish(session));
-    if (pbWorkerFailed != nullptr) *pbWorkerFailed = checks.WorkersFailed();
   }
   WalkRecord record;
   for (const std::string& call : host.Calls()) {
-    if (call.rfind("row ", 0) == 0) record.rows.push_back(call);
+    if (call.rfind("row ", 0) == 0 || call.rfind("skipped link ", 0) == 0) record.rows.push_back(call);
     if (call.rfind("item ", 0) == 0) record.items.push_back(call);
   }
   record.nScanned = state.nFilesScanned.load();
@@ -123,6 +120,16 @@ const TreeRow TREE_ROWS[] = {
        tree.Worm(U8(order.front()), 0);  // rewritten in place: the order stays
        tree.Worm(U8(order.back()), 10);
      }},
+    {"links_back_into_the_tree",
+     [](CTestTree& tree) {
+       for (int i = 0; i < 200; ++i) {
+         std::string name = (i % 2 ? "a/" : "a/b/") + std::to_string(i) + ".exe";
+         i % 23 == 3 ? tree.Worm(name, i % 11) : tree.Clean(name);
+       }
+       // Under Wine the script tests make the links from the host's side.
+       if (!tree.Link("a", "a/b/up")) GTEST_SKIP() << "folder links cannot be made here";
+       ASSERT_TRUE(tree.Link("a/b", "a/again"));
+     }},
 };
 
 class ParallelChecksTest : public testing::TestWithParam<TreeRow> {};
@@ -130,9 +137,13 @@ class ParallelChecksTest : public testing::TestWithParam<TreeRow> {};
 TEST_P(ParallelChecksTest, ReportsWhatOneCheckAtATimeReportsInTheSameOrder) {
   CTestTree tree;
   GetParam().pfnMake(tree);
+  if (IsSkipped()) return;
   WalkRecord one = Walk(tree.Root16(), 1);
   ASSERT_GT(one.nFound, 0);
-  ASSERT_EQ(static_cast<size_t>(one.nFound), one.rows.size());
+  size_t nRows = static_cast<size_t>(std::count_if(one.rows.begin(), one.rows.end(), [](const std::string& c) {
+    return c.rfind("row ", 0) == 0;
+  }));
+  ASSERT_EQ(static_cast<size_t>(one.nFound), nRows);
   for (int nJobs : {2, 4, 7}) {
     WalkRecord many = Walk(tree.Root16(), nJobs);
     EXPECT_TRUE(many == one) << nJobs << " jobs: " << many.rows.size() << " rows, " << many.nScanned
@@ -142,53 +153,6 @@ TEST_P(ParallelChecksTest, ReportsWhatOneCheckAtATimeReportsInTheSameOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Trees, ParallelChecksTest, testing::ValuesIn(TREE_ROWS),
                          [](const testing::TestParamInfo<TreeRow>& row) { return row.param.pszName; });
-
-// The checks made by worker processes: the scanner itself, which must run
-// (its answers count for nothing if it never starts), and workers that are
-// missing or fail at some point, whose files are then checked in-process.
-TEST(ParallelChecks, WorkerProcessesReportWhatOneCheckAtATimeReports) {
-  const char* pszScanner = std::getenv("TV_SCAN_PROGRAM");
-  ASSERT_NE(pszScanner, nullptr) << "the test's environment names the scanner in TV_SCAN_PROGRAM";
-  CTestTree tree;
-  TREE_ROWS[0].pfnMake(tree);
-  TREE_ROWS[1].pfnMake(tree);
-  WalkRecord one = Walk(tree.Root16(), 1);
-  ASSERT_GT(one.nFound, 0);
-
-  struct Row {
-    const char* pszName;
-    String16 strProgram;
-    bool bFails;
-  };
-  std::vector<Row> rows = {
-      {"the scanner", Utf8ToString16(pszScanner), false},
-      {"a program that is not there", tree.Path("no-such-program"), true},
-  };
-#ifndef _WIN32
-  // Workers that end at once, end after reading some requests (so a write
-  // to them fails too), or answer with bytes that are not answers.
-  CTestTree programs;
-  const std::pair<const char*, const char*> scripts[] = {
-      {"a worker that ends at once", "exit 0"},
-      {"a worker that ends midway", "head -c 20 >/dev/null"},
-      {"a worker that answers nonsense", "head -c 20 >/dev/null; printf xyz; cat >/dev/null"},
-  };
-  for (const auto& [pszName, pszBody] : scripts) {
-    std::string name = std::string("w") + std::to_string(rows.size()) + ".sh";
-    std::string text = std::string("#!/bin/sh\n") + pszBody + "\n";
-    programs.File(name, std::vector<uint8_t>(text.begin(), text.end()));
-    std::filesystem::permissions(U8(programs.Path(name)), std::filesystem::perms::owner_all);
-    rows.push_back({pszName, programs.Path(name), true});
-  }
-#endif
-  for (const Row& row : rows) {
-    bool bFailed = !row.bFails;
-    WalkRecord many = Walk(tree.Root16(), 3, row.strProgram, &bFailed);
-    EXPECT_TRUE(many == one) << row.pszName << ": " << many.rows.size() << " rows, " << many.nScanned
-                             << " scanned, against " << one.rows.size() << " and " << one.nScanned;
-    EXPECT_EQ(bFailed, row.bFails) << row.pszName;
-  }
-}
 
 // A stop requested from a checking thread after some files.
 std::atomic<int> g_nChecksBeforeStop{0};
@@ -211,7 +175,7 @@ TEST(ParallelChecks, AStopInTheMiddleReportsNothingTwiceAndNothingAfterIt) {
   g_pStopState = &state;
   g_nChecksBeforeStop = 150;
   CScanSession session(state, host, state.control.BeginScan(), CheckThenStop);
-  CParallelChecks checks(CheckThenStop, 4, String16());
+  CParallelChecks checks(CheckThenStop, 4);
   ScanPath(session, tree.Root16(), checks);
   EXPECT_FALSE(checks.Finish(session));
   std::vector<std::string> calls = host.Calls();

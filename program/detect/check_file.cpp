@@ -1,9 +1,11 @@
 #include "program/detect/check_file.h"
 
 #include "platform/mapped_file.h"
+#include "platform/positioned_file.h"
 #include "platform/read_guard.h"
 #include "program/detect/check_image.h"
-#include "program/detect/pe_image_view.h"
+#include "program/detect/file_pages.h"
+#include "program/detect/mapped_pages.h"
 
 int CheckFile(const Char16* pszPath) {
   if (pszPath == nullptr) return -1;
@@ -16,8 +18,18 @@ int CheckFile(const Char16* pszPath) {
   // place once per file rather than once per read. A fault the inner
   // guards miss cannot happen, and would still answer -1.
   int nAnswer = -1;
-  const uint8_t* pBase = file.Data();
-  size_t cb = static_cast<size_t>(file.Size());
-  GuardedRead(pBase, cb, [&] { nAnswer = CheckImage(pBase, cb); });
+  CMappedPages pages(file.Data(), static_cast<size_t>(file.Size()));
+  GuardedRead(file.Data(), static_cast<size_t>(file.Size()), [&] { nAnswer = CheckImagePages(pages); });
   return nAnswer;
+}
+
+int CheckFileByReads(const Char16* pszPath) {
+  if (pszPath == nullptr) return -1;
+  CPositionedFile file;
+  if (!file.Open(pszPath)) return -1;
+  // Too large a file is turned away before anything is read; an empty one
+  // holds nothing to read.
+  if (file.Size() == 0 || file.Size() > DETECT_MAX_FILE_SIZE) return -1;
+  CFilePages pages(file);
+  return CheckImagePages(pages);
 }

@@ -20,7 +20,13 @@ fs::path WriteFile(const std::string& strName, const std::vector<uint8_t>& bytes
   return path;
 }
 
-int Check(const fs::path& path) { return CheckFile(path.u16string().c_str()); }
+// The dialog's check (mapped) and the console's (read) answer alike.
+int Check(const fs::path& path) {
+  int nMapped = CheckFile(path.u16string().c_str());
+  int nRead = CheckFileByReads(path.u16string().c_str());
+  EXPECT_EQ(nMapped, nRead) << path;
+  return nMapped;
+}
 
 std::vector<uint8_t> WithExtraByte(std::vector<uint8_t> bytes) {
   bytes.push_back(0);
@@ -62,6 +68,8 @@ TEST(CheckFile, MissingFileAndFolderAreNotWorms) {
   EXPECT_EQ(Check(fs::temp_directory_path()), -1);
   EXPECT_EQ(CheckFile(u""), -1);
   EXPECT_EQ(CheckFile(nullptr), -1);
+  EXPECT_EQ(CheckFileByReads(u""), -1);
+  EXPECT_EQ(CheckFileByReads(nullptr), -1);
 }
 
 // Checks run one after the other on many files; none may keep anything open.

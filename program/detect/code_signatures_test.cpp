@@ -5,17 +5,18 @@
 #include <vector>
 
 #include "program/detect/find_pattern.h"
+#include "program/detect/mapped_pages.h"
 #include "program/detect/match_code_signatures.h"
 #include "program/detect/test_pe_image.h"
 
 namespace {
 
-PeImageView ViewOf(const TestImage& image) {
+// The image's bytes in memory, as the rules read them.
+struct ImageView {
+  explicit ImageView(const TestImage& image) : pages(image.Data(), image.Size()), view(pages) {}
+  CMappedPages pages;
   PeImageView view;
-  view.pBase = image.Data();
-  view.cbFile = static_cast<uint32_t>(image.Size());
-  return view;
-}
+};
 
 // Room for every window: the last signature ends at 78,112 + 15 + 64.
 constexpr size_t FULL_SIZE = 78112 + 80;
@@ -47,11 +48,15 @@ TEST(CodeSignatures, EachIsFoundWithinSixteenBytesOfItsOffset) {
       layout.cb = FULL_SIZE;
       TestImage image(layout);
       PlaceSignature(image, i, row.nDelta);
-      PeImageView view = ViewOf(image);
-      EXPECT_EQ(MatchCodeSignatures(view), row.nExpected);
-      const uint8_t* pFound = FindPattern64(view, image.Data() + CODE_SIGNATURES[i].dwOffset,
-                                            CODE_SIGNATURES[i].rgbPattern);
-      EXPECT_EQ(pFound, row.nExpected == 1 ? image.Data() + CODE_SIGNATURES[i].dwOffset + row.nDelta : nullptr);
+      ImageView image_view(image);
+      EXPECT_EQ(MatchCodeSignatures(image_view.view), row.nExpected);
+      uint32_t dwFound = 0;
+      bool bFound = FindPattern64(image_view.view, CODE_SIGNATURES[i].dwOffset, CODE_SIGNATURES[i].rgbPattern,
+                                  &dwFound);
+      EXPECT_EQ(bFound, row.nExpected == 1);
+      if (bFound) {
+        EXPECT_EQ(dwFound, CODE_SIGNATURES[i].dwOffset + row.nDelta);
+      }
     }
   }
 }
@@ -82,8 +87,7 @@ TEST(CodeSignatures, WindowsAreBoundedByTheFileSize) {
       layout.cb = static_cast<size_t>(int64_t{TEST_SIGNATURES[i].dwOffset} + row.nDelta + 64 + row.nExtra);
       TestImage image(layout);
       PlaceSignature(image, i, row.nDelta, row.nBytes);
-      PeImageView view = ViewOf(image);
-      EXPECT_EQ(MatchCodeSignatures(view), row.nExpected);
+      EXPECT_EQ(MatchCodeSignatures(ImageView(image).view), row.nExpected);
     }
   }
 }
@@ -99,16 +103,17 @@ TEST(CodeSignatures, SimilarSignaturesThreeAndNineAreDistinct) {
     image.Put8(TEST_SIGNATURES[8].dwOffset + k, three[k]);
     image.Put8(TEST_SIGNATURES[2].dwOffset + k, nine[k]);
   }
-  EXPECT_EQ(MatchCodeSignatures(ViewOf(image)), -1);
+  EXPECT_EQ(MatchCodeSignatures(ImageView(image).view), -1);
 }
 
-TEST(FindPattern64, NullOrOutsideWindowIsNoMatch) {
+TEST(FindPattern64, NoSourceOrOutsideWindowIsNoMatch) {
   TestImage image = WormImage(FULL_SIZE, 0);
-  PeImageView view = ViewOf(image);
+  ImageView image_view(image);
   const uint8_t* pPattern = CODE_SIGNATURES[0].rgbPattern;
-  EXPECT_EQ(FindPattern64(view, nullptr, pPattern), nullptr);
-  EXPECT_EQ(FindPattern64(view, image.Data() + image.Size(), pPattern), nullptr);
-  EXPECT_EQ(FindPattern64(view, image.Data() + image.Size() - 63, pPattern), nullptr);
+  uint32_t cb = static_cast<uint32_t>(image.Size());
+  EXPECT_FALSE(FindPattern64(image_view.view, cb, pPattern));
+  EXPECT_FALSE(FindPattern64(image_view.view, cb - 63, pPattern));
+  EXPECT_FALSE(FindPattern64(image_view.view, UINT32_MAX, pPattern));
   PeImageView empty;
-  EXPECT_EQ(FindPattern64(empty, image.Data() + CODE_SIGNATURES[0].dwOffset, pPattern), nullptr);
+  EXPECT_FALSE(FindPattern64(empty, CODE_SIGNATURES[0].dwOffset, pPattern));
 }

@@ -3,32 +3,27 @@
 #include <cstring>
 
 #include "program/detect/code_signatures.h"
-#include "program/detect/guarded_view.h"
-#include "program/detect/pe_fields.h"
 
 namespace {
 
 constexpr uint32_t PATTERN_START_POSITIONS = 16;
-
-const uint8_t* Search(const PeImageView& view, uint64_t qwWindow, const uint8_t* pPattern) {
-  for (uint32_t dwStart = 0; dwStart < PATTERN_START_POSITIONS; ++dwStart) {
-    // Later positions end later still: none of them fits either.
-    if (!IsInFile(view, qwWindow + dwStart, CODE_SIGNATURE_SIZE)) return nullptr;
-    const uint8_t* p = view.pBase + qwWindow + dwStart;
-    if (std::memcmp(p, pPattern, CODE_SIGNATURE_SIZE) == 0) return p;
-  }
-  return nullptr;
-}
+static_assert(PATTERN_WINDOW_SIZE == PATTERN_START_POSITIONS - 1 + CODE_SIGNATURE_SIZE);
 
 }  // namespace
 
-const uint8_t* FindPattern64(const PeImageView& view, const uint8_t* pWindow, const uint8_t* pPattern) {
-  if (pWindow == nullptr || view.pBase == nullptr) return nullptr;
-  // A window outside the view is compared as addresses, never dereferenced.
-  uintptr_t uWindow = reinterpret_cast<uintptr_t>(pWindow);
-  uintptr_t uBase = reinterpret_cast<uintptr_t>(view.pBase);
-  if (uWindow < uBase || uWindow - uBase > view.cbFile) return nullptr;
-  uint64_t qwWindow = uWindow - uBase;
-  return ReadViewGuarded(view, static_cast<const uint8_t*>(nullptr),
-                         [&] { return Search(view, qwWindow, pPattern); });
+bool FindPattern64(const PeImageView& view, uint32_t dwWindow, const uint8_t* pPattern, uint32_t* pdwFound) {
+  if (view.pPages == nullptr || dwWindow >= view.cbFile) return false;
+  // Only the part of the window inside the file is read: positions that
+  // would run past its end are no match.
+  uint32_t cbWindow = view.cbFile - dwWindow < PATTERN_WINDOW_SIZE ? view.cbFile - dwWindow : PATTERN_WINDOW_SIZE;
+  if (cbWindow < CODE_SIGNATURE_SIZE) return false;
+  uint8_t rgbWindow[PATTERN_WINDOW_SIZE];
+  if (!view.pPages->ReadWindow(dwWindow, cbWindow, rgbWindow)) return false;
+  for (uint32_t dwStart = 0; dwStart + CODE_SIGNATURE_SIZE <= cbWindow; ++dwStart) {
+    if (std::memcmp(rgbWindow + dwStart, pPattern, CODE_SIGNATURE_SIZE) == 0) {
+      if (pdwFound != nullptr) *pdwFound = dwWindow + dwStart;
+      return true;
+    }
+  }
+  return false;
 }

@@ -6,7 +6,7 @@
 int MatchCodeSignatures(const PeImageView& view) {
   for (const CodeSignature& signature : CODE_SIGNATURES) {
     if (view.cbFile <= signature.dwOffset) continue;
-    if (FindPattern64(view, view.pBase + signature.dwOffset, signature.rgbPattern) != nullptr) return 1;
+    if (FindPattern64(view, signature.dwOffset, signature.rgbPattern)) return 1;
   }
   return -1;
 }

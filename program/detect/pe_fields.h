@@ -1,6 +1,5 @@
-// PE header fields of the detector's view, read through the bounded loads of
-// common/little_endian.h: a field that does not lie wholly inside the file
-// is not read.
+// PE header fields of the image under test, read through its page source:
+// a field that does not lie wholly inside the file is not read.
 #pragma once
 
 #include <cstdint>
@@ -26,27 +25,25 @@ inline bool IsInFile(const PeImageView& view, uint64_t qwOffset, uint64_t cb) {
   return IsInBounds(view.cbFile, qwOffset, cb);
 }
 
-// Where p lies in the file; only for pointers the checks set inside the view.
-inline uint64_t FileOffsetOf(const PeImageView& view, const uint8_t* p) {
-  return static_cast<uint64_t>(p - view.pBase);
-}
-
-// The bounded reads of common/little_endian.h over the view, widened to the
-// 32-bit fields the checks keep.
+// Header fields, read through the view's page source and widened to the
+// 32-bit values the checks keep; false when the field cannot be read whole.
 inline bool Read16(const PeImageView& view, uint64_t qwOffset, uint32_t* pdwValue) {
-  uint16_t wValue = 0;
-  if (!Read16(view.pBase, view.cbFile, qwOffset, &wValue)) return false;
-  *pdwValue = wValue;
+  uint8_t rgb[2];
+  if (!IsInFile(view, qwOffset, sizeof rgb) || !view.pPages->ReadHeaders(qwOffset, sizeof rgb, rgb)) return false;
+  *pdwValue = Load16(rgb);
   return true;
 }
 
 inline bool Read32(const PeImageView& view, uint64_t qwOffset, uint32_t* pdwValue) {
-  return Read32(view.pBase, view.cbFile, qwOffset, pdwValue);
+  uint8_t rgb[4];
+  if (!IsInFile(view, qwOffset, sizeof rgb) || !view.pPages->ReadHeaders(qwOffset, sizeof rgb, rgb)) return false;
+  *pdwValue = Load32(rgb);
+  return true;
 }
 
-// A field of the NT headers; pNtHeaders must be set.
+// A field of the NT headers; dwNtHeaders must be set.
 inline bool ReadNtU32(const PeImageView& view, uint32_t dwField, uint32_t* pdwValue) {
-  return Read32(view, FileOffsetOf(view, view.pNtHeaders) + dwField, pdwValue);
+  return Read32(view, uint64_t{view.dwNtHeaders} + dwField, pdwValue);
 }
 
 struct SectionHeader {
@@ -56,15 +53,15 @@ struct SectionHeader {
   uint32_t dwPointerToRawData;
 };
 
-// Section header i of the table at pFirstSection; false when the header
-// does not lie wholly inside the file.
+// Section header i of the table at dwFirstSection; false when the header
+// does not lie wholly inside the file or cannot be read.
 inline bool ReadSectionHeader(const PeImageView& view, uint32_t i, SectionHeader* pHeader) {
-  uint64_t qwOffset = FileOffsetOf(view, view.pFirstSection) + uint64_t{i} * PE_SECTION_HEADER_SIZE;
-  if (!IsInFile(view, qwOffset, PE_SECTION_HEADER_SIZE)) return false;
-  const uint8_t* p = view.pBase + qwOffset;
-  pHeader->dwVirtualSize = Load32(p + PE_SECTION_VIRTUAL_SIZE);
-  pHeader->dwVirtualAddress = Load32(p + PE_SECTION_VIRTUAL_ADDRESS);
-  pHeader->dwSizeOfRawData = Load32(p + PE_SECTION_SIZE_OF_RAW_DATA);
-  pHeader->dwPointerToRawData = Load32(p + PE_SECTION_POINTER_TO_RAW_DATA);
+  uint64_t qwOffset = uint64_t{view.dwFirstSection} + uint64_t{i} * PE_SECTION_HEADER_SIZE;
+  uint8_t rgb[PE_SECTION_HEADER_SIZE];
+  if (!IsInFile(view, qwOffset, sizeof rgb) || !view.pPages->ReadHeaders(qwOffset, sizeof rgb, rgb)) return false;
+  pHeader->dwVirtualSize = Load32(rgb + PE_SECTION_VIRTUAL_SIZE);
+  pHeader->dwVirtualAddress = Load32(rgb + PE_SECTION_VIRTUAL_ADDRESS);
+  pHeader->dwSizeOfRawData = Load32(rgb + PE_SECTION_SIZE_OF_RAW_DATA);
+  pHeader->dwPointerToRawData = Load32(rgb + PE_SECTION_POINTER_TO_RAW_DATA);
   return true;
 }

@@ -1,11 +1,8 @@
 #include "program/detect/section_lookup.h"
 
-#include "program/detect/guarded_view.h"
 #include "program/detect/pe_fields.h"
 
-namespace {
-
-uint32_t FindFileOffset(const PeImageView& view, uint32_t dwRva) {
+uint32_t RvaToFileOffset(const PeImageView& view, uint32_t dwRva) {
   uint32_t dwAlignment = 0;
   if (!ReadNtU32(view, PE_NT_SECTION_ALIGNMENT, &dwAlignment)) return 0;
   for (uint32_t i = 0; i < view.nSections; ++i) {
@@ -22,6 +19,8 @@ uint32_t FindFileOffset(const PeImageView& view, uint32_t dwRva) {
   }
   return 0;
 }
+
+namespace {
 
 // bRaw: measure sections at their raw offset instead of their virtual address.
 bool IsInSection(const PeImageView& view, uint32_t dwValue, bool bRaw) {
@@ -40,14 +39,6 @@ bool IsInSection(const PeImageView& view, uint32_t dwValue, bool bRaw) {
 
 }  // namespace
 
-uint32_t RvaToFileOffset(const PeImageView& view, uint32_t dwRva) {
-  return ReadViewGuarded(view, uint32_t{0}, [&] { return FindFileOffset(view, dwRva); });
-}
+bool IsRvaInSection(const PeImageView& view, uint32_t dwRva) { return IsInSection(view, dwRva, false); }
 
-bool IsRvaInSection(const PeImageView& view, uint32_t dwRva) {
-  return ReadViewGuarded(view, false, [&] { return IsInSection(view, dwRva, false); });
-}
-
-bool IsFileOffsetInSection(const PeImageView& view, uint32_t dwOffset) {
-  return ReadViewGuarded(view, false, [&] { return IsInSection(view, dwOffset, true); });
-}
+bool IsFileOffsetInSection(const PeImageView& view, uint32_t dwOffset) { return IsInSection(view, dwOffset, true); }

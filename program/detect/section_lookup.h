@@ -1,12 +1,12 @@
 // Where an RVA or a file offset lies among the image's sections. Each
 // walks the section table in order and stops at the first section that
-// answers; a section header not wholly inside the file, or a read fault,
-// gives the negative answer. The three measure a section differently: the
+// answers; a section header not wholly inside the file, or one that cannot
+// be read, gives the negative answer. The three measure a section differently: the
 // conversion by the virtual size rounded up to the section alignment, the
 // RVA test by the raw size laid at the virtual address, the offset test by
 // the raw size laid at the raw offset.
 //
-// The view's pNtHeaders, nSections and pFirstSection must have been set by
+// The view's dwNtHeaders, nSections and dwFirstSection must have been set by
 // ValidatePeImage.
 #pragma once
 

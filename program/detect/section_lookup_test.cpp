@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "program/detect/mapped_pages.h"
 #include "program/detect/test_pe_image.h"
 
 namespace {
@@ -76,13 +77,11 @@ uint32_t RunLookup(const PeImageView& view, Lookup lookup, uint32_t dwInput) {
   return 0xDEAD;
 }
 
-PeImageView ViewOf(const TestImage& image, const TestImageLayout& layout) {
-  PeImageView view;
-  view.pBase = image.Data();
-  view.cbFile = static_cast<uint32_t>(image.Size());
-  view.pNtHeaders = image.Data() + layout.nLfanew;
+PeImageView ViewOf(CMappedPages& pages, const TestImageLayout& layout) {
+  PeImageView view(pages);
+  view.dwNtHeaders = static_cast<uint32_t>(layout.nLfanew);
   view.nSections = static_cast<uint32_t>(layout.sections.size());
-  view.pFirstSection = image.Data() + layout.SectionTableOffset();
+  view.dwFirstSection = static_cast<uint32_t>(layout.SectionTableOffset());
   return view;
 }
 
@@ -92,7 +91,8 @@ TEST_P(SectionLookupTest, Answers) {
   layout.sections = c.sections;
   layout.dwSectionAlignment = c.dwAlignment;
   TestImage image(layout);
-  EXPECT_EQ(RunLookup(ViewOf(image, layout), c.lookup, c.dwInput), c.dwExpected);
+  CMappedPages pages(image.Data(), image.Size());
+  EXPECT_EQ(RunLookup(ViewOf(pages, layout), c.lookup, c.dwInput), c.dwExpected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SectionLookupTest, testing::ValuesIn(LOOKUP_CASES),
@@ -113,7 +113,8 @@ TEST(SectionLookup, HeadersPastTheEndAreNotRead) {
     layout.sections = {{0x10, 0x5000, 0x10, 0x100}, {0x1000, 0x1000, 0x1000, 0x200}};
     layout.cb = layout.SectionTableOffset() + row.nBytesOfTable;
     TestImage image(layout);
-    PeImageView view = ViewOf(image, layout);
+    CMappedPages pages(image.Data(), image.Size());
+    PeImageView view = ViewOf(pages, layout);
     view.nSections = row.nSections;
     // Each of these would answer from the second section if it were there.
     EXPECT_EQ(RvaToFileOffset(view, 0x1010), 0u);

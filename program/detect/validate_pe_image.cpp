@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "program/detect/guarded_view.h"
 #include "program/detect/pe_fields.h"
 #include "program/detect/section_lookup.h"
 
@@ -19,7 +18,7 @@ bool ValidateHeaders(PeImageView& view) {
   int32_t nLfanew = static_cast<int32_t>(dwValue);
   if (nLfanew <= 0 || static_cast<uint32_t>(nLfanew) > view.cbFile / 2) return false;
   uint64_t qwNt = static_cast<uint32_t>(nLfanew);
-  view.pNtHeaders = view.pBase + qwNt;
+  view.dwNtHeaders = static_cast<uint32_t>(qwNt);
   if (!ReadNtU32(view, PE_NT_SIGNATURE, &dwValue) || dwValue != PE_NT_SIGNATURE_VALUE) return false;
 
   uint32_t dwOptionalSize = 0;
@@ -29,7 +28,7 @@ bool ValidateHeaders(PeImageView& view) {
   // when a lookup reads it.
   if (qwTable > view.cbFile) return false;
   if (!Read16(view, qwNt + PE_NT_NUMBER_OF_SECTIONS, &view.nSections)) return false;
-  view.pFirstSection = view.pBase + qwTable;
+  view.dwFirstSection = static_cast<uint32_t>(qwTable);
 
   uint32_t dwEntry = 0;
   if (!ReadNtU32(view, PE_NT_ENTRY_POINT, &dwEntry) || dwEntry == 0) return false;
@@ -42,7 +41,7 @@ bool ValidateHeaders(PeImageView& view) {
 }  // namespace
 
 bool ValidatePeImage(PeImageView& view) {
-  if (view.pBase == nullptr || view.cbFile == 0) return false;
+  if (view.pPages == nullptr || view.cbFile == 0) return false;
   if (view.cbFile < PE_MIN_FILE_SIZE) return false;
-  return ReadViewGuarded(view, false, [&] { return ValidateHeaders(view); });
+  return ValidateHeaders(view);
 }

@@ -1,6 +1,6 @@
-// Whether the view holds a well-formed 32-bit PE image whose entry point
-// lies inside its sections. Fills the view's pNtHeaders, nSections and
-// pFirstSection on the way. Files of 312 bytes or fewer are never images
+// Whether the image holds a well-formed 32-bit PE image whose entry point
+// lies inside its sections. Fills the view's dwNtHeaders, nSections and
+// dwFirstSection on the way. Files of 312 bytes or fewer are never images
 // here, and the NT headers must begin in the first half of the file.
 #pragma once
 

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "program/detect/mapped_pages.h"
 #include "program/detect/test_pe_image.h"
 
 namespace {
@@ -118,13 +119,12 @@ TEST_P(ValidatePeImageTest, Answers) {
   TestImageLayout layout;
   c.fnLayout(layout);
   TestImage image(layout);
-  PeImageView view;
-  view.pBase = image.Data();
-  view.cbFile = static_cast<uint32_t>(image.Size());
+  CMappedPages pages(image.Data(), image.Size());
+  PeImageView view(pages);
   EXPECT_EQ(ValidatePeImage(view), c.bExpected);
   if (c.bExpected) {
-    EXPECT_EQ(view.pNtHeaders, image.Data() + layout.nLfanew);
-    EXPECT_EQ(view.pFirstSection, image.Data() + layout.SectionTableOffset());
+    EXPECT_EQ(view.dwNtHeaders, static_cast<uint32_t>(layout.nLfanew));
+    EXPECT_EQ(view.dwFirstSection, layout.SectionTableOffset());
     EXPECT_EQ(view.nSections, layout.sections.size());
   }
 }
@@ -132,11 +132,12 @@ TEST_P(ValidatePeImageTest, Answers) {
 INSTANTIATE_TEST_SUITE_P(Cases, ValidatePeImageTest, testing::ValuesIn(VALIDATE_CASES),
                          [](const testing::TestParamInfo<ValidateCase>& row) { return row.param.strName; });
 
-TEST(ValidatePeImage, NullOrEmptyViewIsNoImage) {
+TEST(ValidatePeImage, NoSourceOrEmptyImageIsNoImage) {
   TestImage image{TestImageLayout{}};
-  PeImageView view;
-  EXPECT_FALSE(ValidatePeImage(view));
-  view.pBase = image.Data();
+  PeImageView none;
+  EXPECT_FALSE(ValidatePeImage(none));
+  CMappedPages empty(image.Data(), 0);
+  PeImageView view(empty);
   EXPECT_FALSE(ValidatePeImage(view));
 }
 

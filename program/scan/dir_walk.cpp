@@ -69,11 +69,12 @@ bool CountWalkedFile(CScanSession& session, const String16& strName, const Strin
 
 bool ReportWalkedFile(CScanSession& session, const String16& strName, const String16& strFull,
                       int nCheckAnswer) {
-  ScanState& state = session.State();
-  CScanHost& host = session.Host();
-  if (session.CountAnswer(nCheckAnswer) == 1) {
+  if (nCheckAnswer == 1) {
+    // Count, log line and row land together or, after a stop, not at all.
+    ScanState& state = session.State();
+    CScanHost& host = session.Host();
     String16 strText = FormatDetectionText(strFull);
-    bool bReported = session.ApplyOnDialog([&] {
+    bool bReported = session.CountDetection([&] {
       state.hLog.WriteLine(strText.c_str());
       host.AddDetectionRow(strName.c_str(), strFull.c_str());
     });
@@ -88,17 +89,35 @@ bool TestWalkedFile(CScanSession& session, const String16& strName, const String
   return ReportWalkedFile(session, strName, strFull, session.CheckFile(strFull.c_str()));
 }
 
-namespace {
-
-String16 WalkPattern(const String16& strPath) {
-  // A failed attribute read has every bit set, so a missing or empty path
-  // is listed as a folder (and an empty one lists the root folder).
-  return (GetPathAttributes(strPath.c_str()) & ATTRIBUTE_DIRECTORY) != 0 ? FolderPattern(strPath) : strPath;
+bool ReportSkippedLink(CScanSession& session, const String16& strFull) {
+  CScanHost& host = session.Host();
+  return session.ApplyOnDialog([&] { host.NoteSkippedLink(strFull.c_str()); });
 }
 
+bool CWalkFileStep::SkipLink(CScanSession& session, const String16& strFull) {
+  return ReportSkippedLink(session, strFull);
+}
+
+namespace {
+
+bool IsFolderPath(const String16& strPath) {
+  // A failed attribute read has every bit set, so a missing or empty path
+  // is listed as a folder (and an empty one lists the root folder).
+  return (GetPathAttributes(strPath.c_str()) & ATTRIBUTE_DIRECTORY) != 0;
+}
+
+String16 WalkPattern(const String16& strPath, bool bFolder) { return bFolder ? FolderPattern(strPath) : strPath; }
+
 void WalkPath(CScanSession& session, const String16& strPath, CWalkFileStep& step) {
-  String16 strPattern = WalkPattern(strPath);
+  bool bFolder = IsFolderPath(strPath);
+  String16 strPattern = WalkPattern(strPath, bFolder);
   if (strPattern.size() >= SEARCH_PATTERN_MAX) return;  // also what ends every descent
+  // Each folder once per scan: a link back up the tree would otherwise be
+  // walked again and again up to the length limit.
+  if (bFolder && !session.EnterFolder(strPath)) {
+    step.SkipLink(session, strPath);
+    return;
+  }
   CDirListing listing;
   if (!listing.Open(strPattern.c_str())) return;
 
@@ -120,7 +139,9 @@ void WalkPath(CScanSession& session, const String16& strPath, CWalkFileStep& ste
 
 }  // namespace
 
-bool IsWalkablePath(const String16& strPath) { return WalkPattern(strPath).size() < SEARCH_PATTERN_MAX; }
+bool IsWalkablePath(const String16& strPath) {
+  return WalkPattern(strPath, IsFolderPath(strPath)).size() < SEARCH_PATTERN_MAX;
+}
 
 void ScanPath(CScanSession& session, String16 strPath) {
   CTestAtOnce step;

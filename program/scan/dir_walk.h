@@ -16,6 +16,10 @@ class CWalkFileStep {
  public:
   virtual ~CWalkFileStep() = default;
   virtual bool TestFile(CScanSession& session, const String16& strName, const String16& strFull) = 0;
+  // A folder not entered, since the folder it leads to was entered before
+  // in this scan; reported at once (ReportSkippedLink) unless a step that
+  // reports files later keeps it in their order.
+  virtual bool SkipLink(CScanSession& session, const String16& strFull);
 };
 
 // Walks strPath: a folder (or a missing or empty path) is listed with the
@@ -37,6 +41,9 @@ bool CountWalkedFile(CScanSession& session, const String16& strName, const Strin
 bool ReportWalkedFile(CScanSession& session, const String16& strName, const String16& strFull,
                       int nCheckAnswer);
 bool TestWalkedFile(CScanSession& session, const String16& strName, const String16& strFull);
+// The host hears of a folder not entered again (NoteSkippedLink); false
+// once the scan is stopped.
+bool ReportSkippedLink(CScanSession& session, const String16& strFull);
 
 // The skip rules for files, by character positions of the full path:
 // characters 4..11 equal to "RECYCLER" or 4..15 to "$RECYCLE.BIN" (ASCII

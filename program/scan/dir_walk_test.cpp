@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <fstream>
 #include <map>
@@ -357,6 +358,65 @@ TEST_F(WalkFixture, FolderWhosePatternReaches260CharactersYieldsNothing) {
   }
   EXPECT_TRUE(bShown);  // the folder itself is still shown
   EXPECT_EQ(m_state.nFilesScanned.load(), 0);
+}
+
+// Links back into the tree (as a Windows disk mounted elsewhere shows its
+// junctions): a link to its own folder, one to its parent, two links to one
+// folder and a link to a file. Each folder is entered once, whichever way
+// the walk reaches it first; every later way in is shown, then passed over
+// with one note; the file link is a file like any other.
+TEST_F(WalkFixture, EachFolderIsEnteredOnceWhateverLinksLeadToIt) {
+  m_tree.Clean("a/f.exe");
+  m_tree.Clean("a/b/g.exe");
+  m_tree.Worm("shared/w.exe");
+  // Under Wine the script tests make the links from the host's side.
+  if (!m_tree.Link("a", "a/self")) GTEST_SKIP() << "folder links cannot be made here";
+  ASSERT_TRUE(m_tree.Link("a", "a/b/up"));
+  ASSERT_TRUE(m_tree.Link("shared", "a/twin1"));
+  ASSERT_TRUE(m_tree.Link("shared", "a/b/twin2"));
+  ASSERT_TRUE(m_tree.Link("a/f.exe", "a/b/file_link.exe", false));
+
+  auto calls = Walk(m_tree.Path());
+  std::string sep = U8(String16(1, PATH_SEPARATOR));
+  std::string root8 = m_tree.Utf8();
+  std::vector<std::string> skipped;
+  std::map<std::string, int> shown;
+  int nRows = 0;
+  for (const auto& call : calls) {
+    if (call.rfind("skipped link ", 0) == 0) skipped.push_back(call.substr(13));
+    if (call.rfind("item ", 0) == 0) ++shown[call.substr(5)];
+    if (call.rfind("row ", 0) == 0) ++nRows;
+  }
+  // self and up always lead back; of shared, twin1 and twin2 the first met
+  // is entered and the other two are not.
+  std::vector<std::string> ways = {root8 + "shared", root8 + "a" + sep + "twin1",
+                                   root8 + "a" + sep + "b" + sep + "twin2"};
+  int nSharedWaysSkipped = 0;
+  for (const auto& way : ways) {
+    EXPECT_EQ(shown[way], 1) << way;
+    nSharedWaysSkipped += static_cast<int>(std::count(skipped.begin(), skipped.end(), way));
+  }
+  EXPECT_EQ(nSharedWaysSkipped, 2);
+  EXPECT_EQ(std::count(skipped.begin(), skipped.end(), root8 + "a" + sep + "self"), 1);
+  EXPECT_EQ(std::count(skipped.begin(), skipped.end(), root8 + "a" + sep + "b" + sep + "up"), 1);
+  EXPECT_EQ(skipped.size(), 4u);
+  // f.exe, g.exe, the file link and w.exe: each once; the worm found once.
+  EXPECT_EQ(m_state.nFilesScanned.load(), 4);
+  EXPECT_EQ(m_state.nVirusFound.load(), 1);
+  EXPECT_EQ(nRows, 1);
+  EXPECT_EQ(ReadLogLines(m_logFolder).size(), 1u);
+  for (const auto& [path, n] : shown) EXPECT_EQ(n, 1) << "shown once: " << path;
+}
+
+// Folders are told apart by what they are, not by their paths: a second
+// walk in the same scan over a folder already walked enters nothing.
+TEST_F(WalkFixture, AFolderWalkedBeforeInTheScanIsNotWalkedAgain) {
+  m_tree.Worm("d/a.exe");
+  CScanSession session(m_state, m_host, m_state.control.BeginScan(), CheckFile);
+  ScanPath(session, m_tree.Path("d"));
+  ScanPath(session, m_tree.Path("d") + PATH_SEPARATOR);
+  EXPECT_EQ(m_state.nFilesScanned.load(), 1);
+  EXPECT_EQ(m_host.Calls().back(), "skipped link " + U8(m_tree.Path("d") + PATH_SEPARATOR));
 }
 
 }  // namespace

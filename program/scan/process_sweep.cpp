@@ -52,14 +52,15 @@ void SweepProcesses(CScanSession& session, ProcessSource& source) {
     });
     if (!bRunning) return;
 
-    if (session.CheckAndCount(strImage.c_str()) == 1) {
+    if (session.CheckFile(strImage.c_str()) == 1) {
       if (session.IsStopped()) return;  // a stopped scan ends nothing more
       BOOL bKilled = source.KillProcess(ids[i]);
       source.Sleep(SWEEP_KILL_WAIT_MS);
       // The termination line claims an ended process; when ending it
       // failed, the detection is logged as the walk logs a file.
       String16 strText = bKilled ? u"结束病毒进程:" + strFileName : FormatDetectionText(strImage);
-      bool bReported = session.ApplyOnDialog([&] {
+      // Count, row and log line land together or, after a stop, not at all.
+      bool bReported = session.CountDetection([&] {
         host.AddDetectionRow(strListName.c_str(), strImage.c_str());
         state.hLog.WriteLine(strText.c_str());
       });

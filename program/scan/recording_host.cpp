@@ -41,3 +41,5 @@ void CRecordingHost::ShowSummaryBox(const Char16* pszText, const Char16* pszCapt
 void CRecordingHost::CallOnDialogThread(void (*pfnWork)(void*), void* pContext) {
   pfnWork(pContext);
 }
+
+void CRecordingHost::NoteSkippedLink(const Char16* pszPath) { Record("skipped link " + Utf8(pszPath)); }

@@ -49,6 +49,11 @@ class CScanHost {
   // results list; answers the new row's index.
   virtual int AddDetectionRow(const Char16* pszName, const Char16* pszPath) = 0;
 
+  // A folder reached again in this scan (by a link or junction back into
+  // the tree, or a second way to one folder) and not entered once more.
+  // The dialog says nothing of it.
+  virtual void NoteSkippedLink(const Char16* pszPath) { (void)pszPath; }
+
   // End of a scan that finished by itself: the start/stop button offers
   // start again and the pause button is disabled, its caption left as it
   // is (the dialog owns both buttons and their captions); then the summary

@@ -23,14 +23,8 @@ bool CScanSession::ShowItem(const String16& strItem) {
   return ApplyOnDialog([&] { m_host.SetCurrentItemText(strItem.c_str()); });
 }
 
-int CScanSession::CheckAndCount(const Char16* pszPath) {
-  // The check itself runs outside the lock: it may take long, and a stop
-  // must not wait for it. Only its count is an effect.
-  return CountAnswer(CheckFile(pszPath));
-}
-
-int CScanSession::CountAnswer(int nCheckAnswer) {
-  if (nCheckAnswer != 1) return 0;
-  bool bCounted = Apply([&] { m_state.nVirusFound.fetch_add(1); });
-  return bCounted ? 1 : 0;
+bool CScanSession::EnterFolder(const String16& strFolder) {
+  FolderIdentity identity;
+  if (!GetFolderIdentity(strFolder.c_str(), &identity)) return true;
+  return m_enteredFolders.insert(identity).second;
 }

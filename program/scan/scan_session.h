@@ -15,8 +15,10 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <utility>
 
+#include "platform/dir_listing.h"
 #include "program/scan/scan_host.h"
 #include "program/scan/scan_state.h"
 
@@ -66,17 +68,27 @@ class CScanSession {
   // Pays an owed refresh with a call of its own; false once stopped.
   bool ShowOwedCounters() { return !m_bCountersOwed || ApplyOnDialog([] {}); }
 
-  // Test and count: the file check on pszPath; on a detection nVirusFound
-  // grows by one and the answer is 1, otherwise 0. A detection that arrives
-  // after a stop is dropped and answers 0.
-  int CheckAndCount(const Char16* pszPath);
-
-  // The two halves of CheckAndCount, for a check made apart from its count
-  // (the console scanner checks files on other threads): the file check
-  // alone, and the count of its answer (1 counted as a detection, anything
-  // else 0).
+  // The file check alone (1 for the worm). It runs outside the lock: it
+  // may take long, and a stop must not wait for it.
   int CheckFile(const Char16* pszPath) const { return m_pfnCheckFile(pszPath); }
-  int CountAnswer(int nCheckAnswer);
+
+  // A detection's effects, all of them or none: nVirusFound grows by one
+  // and fnShow (its row and log line) runs, in one call on the dialog's
+  // thread under the scan's lock. False, with nothing counted or shown,
+  // once the scan is stopped.
+  template <class Fn>
+  bool CountDetection(Fn&& fnShow) {
+    return ApplyOnDialog([&] {
+      m_state.nVirusFound.fetch_add(1);
+      fnShow();
+    });
+  }
+
+  // Whether strFolder is to be entered: false when the folder it leads to
+  // was entered before in this scan (through a link or junction back into
+  // the tree, or a second way to one folder). A folder whose identity
+  // cannot be taken is entered.
+  bool EnterFolder(const String16& strFolder);
 
  private:
   template <class Fn>
@@ -111,4 +123,5 @@ class CScanSession {
   uint32_t m_nTicket;
   CheckFileFn m_pfnCheckFile;
   bool m_bCountersOwed = false;  // scan thread only
+  std::set<FolderIdentity> m_enteredFolders;  // scan thread only
 };

@@ -14,6 +14,10 @@
 #include "platform/text16.h"
 #include "program/console/sample_image.h"
 
+#ifdef _WIN32
+#include "platform/win32_api.h"
+#endif
+
 class CTestTree {
  public:
   CTestTree() {
@@ -58,6 +62,28 @@ class CTestTree {
   }
   void Clean(const std::string& strRelative) { File(strRelative, BuildSampleImage(-1)); }
   const std::filesystem::path& Root() const { return m_root; }
+
+  // A symbolic link at strLink (relative) to strTarget (relative), a
+  // folder or a file; false when links cannot be made here. On Windows
+  // through CreateSymbolicLinkW, as the standard library there makes none
+  // (Wine 8 makes none either, and says it did: the link must be there).
+  bool Link(const std::string& strTarget, const std::string& strLink, bool bFolder = true) {
+    std::filesystem::path target = m_root / strTarget, link = m_root / strLink;
+#ifdef _WIN32
+    constexpr DWORD ALLOW_UNPRIVILEGED = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+    DWORD dwFlags = ALLOW_UNPRIVILEGED | (bFolder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
+    return CreateSymbolicLinkW(link.c_str(), target.c_str(), dwFlags) != 0 &&
+           GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+    std::error_code ec;
+    if (bFolder) {
+      std::filesystem::create_directory_symlink(target, link, ec);
+    } else {
+      std::filesystem::create_symlink(target, link, ec);
+    }
+    return !ec;
+#endif
+  }
 
   static String16 Native16(const std::filesystem::path& path) {
     if constexpr (sizeof(std::filesystem::path::value_type) == 2) {

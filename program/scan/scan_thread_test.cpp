@@ -3,16 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
+#include "platform/clock.h"
 #include "platform/drive_type.h"
 #include "program/detect/check_file.h"
+#include "program/scan/dir_walk.h"
+#include "program/scan/process_sweep.h"
 #include "program/scan/recording_host.h"
+#include "program/scan/scan_session.h"
 #include "program/scan/scan_test_tree.h"
 
 namespace {
@@ -64,6 +71,11 @@ class CQueuedHost : public CRecordingHost {
   }
 
   size_t CallCount() const { return Calls().size(); }
+  // Calls from the scan thread run so far.
+  size_t RunCount() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nRun;
+  }
 
  private:
   struct Work {
@@ -83,6 +95,7 @@ class CQueuedHost : public CRecordingHost {
     }
     work.pfnWork(work.pContext);
     std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_nRun;
     *work.pbDone = true;
     m_cv.notify_all();
     return true;
@@ -92,6 +105,7 @@ class CQueuedHost : public CRecordingHost {
   std::mutex m_mutex;
   std::condition_variable m_cv;
   std::deque<Work> m_queue;
+  size_t m_nRun = 0;
 };
 
 // Processes for the sweep: five system ones, then what a test adds.
@@ -303,6 +317,174 @@ TEST_F(ScanThreadFixture, StopThenImmediateStartDropsTheOldThreadsLastCheck) {
   }
   EXPECT_EQ(m_state.nVirusFound.load(), 1);
   EXPECT_EQ(calls.back(), "summary 完成！共扫描文件1个，发现病毒1个。 | 扫描完成");
+}
+
+// ---- One detection, one effect ---------------------------------------------
+
+// A tree and a worm process whose detections the stop tables cut into.
+void MakeDetectionTree(CTestTree& tree, ListedProcesses& processes) {
+  tree.Worm("w1.exe");
+  tree.Clean("c1.exe");
+  tree.Worm("sub/w2.exe", 3);
+  tree.Clean("sub/c2.exe");
+  tree.Worm("sub/w3.exe", 7);
+  processes.images.push_back(tree.Path("w1.exe"));
+}
+
+size_t CountLogLines(const std::filesystem::path& folder) {
+  size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t i = all.find("\r\n"); i != std::string::npos; i = all.find("\r\n", i + 2)) ++n;
+  }
+  return n;
+}
+
+// Each detection whole: as many counted as listed and as logged. Answers
+// the number of rows.
+size_t ExpectDetectionsWhole(const ScanState& state, const CRecordingHost& host, const CTestTree& logs) {
+  std::vector<std::string> calls = host.Calls();
+  size_t nRows = static_cast<size_t>(
+      std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("row ", 0) == 0; }));
+  EXPECT_EQ(static_cast<size_t>(state.nVirusFound.load()), nRows);
+  EXPECT_EQ(CountLogLines(logs.Root()), nRows);
+  return nRows;
+}
+
+// The dialog's host: the stop is handled on the dialog's thread while the
+// scan thread waits there with its k-th call, for every k from the first
+// call to the last. Whatever the moment, the counters, the rows and the log
+// agree: a detection is all there or not at all.
+TEST(StopMoments, DialogStopAtEveryCallLeavesCountRowsAndLogAlike) {
+  size_t nCallsInAll = 0;
+  for (size_t k = 0;; ++k) {
+    SCOPED_TRACE("stop with call " + std::to_string(k) + " waiting");
+    CTestTree tree;
+    CTestTree logs;
+    ListedProcesses processes;
+    MakeDetectionTree(tree, processes);
+    ScanState state;
+    state.hLog.Open(logs.Root16(), GetUtcDateTime());
+    CQueuedHost host(state);
+    String16 strPath = tree.Path();
+    std::copy(strPath.begin(), strPath.end(), host.m_szScanPath);
+    host.m_bDropPath = TRUE;
+    state.bIdle = FALSE;
+    ASSERT_EQ(StartScanThread(state, &host, ScanServices{CheckFile, &processes, RecordingDriveType}), TRUE);
+    ASSERT_TRUE(host.PumpUntil([&] { return host.RunCount() >= k || WaitForThread(state.hThread, 0); }));
+    bool bStopped = host.WaitForPendingCall(2s);
+    if (bStopped) StopScanThread(state);
+    ASSERT_TRUE(host.PumpUntil([&] { return WaitForThread(state.hThread, 0); }));
+    CloseThread(state.hThread);
+    state.hLog.Close();
+
+    size_t nRows = ExpectDetectionsWhole(state, host, logs);
+    if (!bStopped) {
+      // Ran to its end: the sweep's and the walk's detections all came.
+      EXPECT_EQ(nRows, 4u);
+      nCallsInAll = host.RunCount();
+      break;
+    }
+  }
+  EXPECT_GT(nCallsInAll, 10u);  // the table went through the whole scan
+}
+
+// The console's host runs every call at once on the scan thread, and the
+// stop (Ctrl+C) comes from another thread: here while the scan thread is
+// held at a chosen place, just before a call takes effect or inside a
+// row, for each call and each row of the scan.
+enum HoldPlace { HOLD_BEFORE_CALL, HOLD_IN_ROW };
+
+class CHoldingHost : public CRecordingHost {
+ public:
+  CHoldingHost(const ScanState& state, HoldPlace place, int nAt)
+      : CRecordingHost(state), m_place(place), m_nAt(nAt) {}
+
+  void CallOnDialogThread(void (*pfnWork)(void*), void* pContext) override {
+    if (m_place == HOLD_BEFORE_CALL && m_nCalls++ == m_nAt) Hold();
+    pfnWork(pContext);
+  }
+  int AddDetectionRow(const Char16* pszName, const Char16* pszPath) override {
+    int nRow = CRecordingHost::AddDetectionRow(pszName, pszPath);
+    if (m_place == HOLD_IN_ROW && m_nRows++ == m_nAt) Hold();
+    return nRow;
+  }
+
+  // Waits until the scan thread is held; false when it ended first.
+  bool WaitHeld(const std::function<bool()>& ended) {
+    std::unique_lock<std::mutex> lock(m_holdMutex);
+    while (!m_bHeld) {
+      if (ended()) return false;
+      m_cv.wait_for(lock, 2ms);
+    }
+    return true;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(m_holdMutex);
+    m_bReleased = true;
+    m_cv.notify_all();
+  }
+
+ private:
+  void Hold() {
+    std::unique_lock<std::mutex> lock(m_holdMutex);
+    m_bHeld = true;
+    m_cv.notify_all();
+    m_cv.wait(lock, [&] { return m_bReleased; });
+  }
+
+  HoldPlace m_place;
+  int m_nAt;
+  int m_nCalls = 0;  // scan thread only
+  int m_nRows = 0;
+  std::mutex m_holdMutex;
+  std::condition_variable m_cv;
+  bool m_bHeld = false;
+  bool m_bReleased = false;
+};
+
+TEST(StopMoments, ConsoleStopFromAnotherThreadLeavesCountRowsAndLogAlike) {
+  for (HoldPlace place : {HOLD_BEFORE_CALL, HOLD_IN_ROW}) {
+    for (int nAt = 0;; ++nAt) {
+      SCOPED_TRACE(std::string(place == HOLD_IN_ROW ? "in row " : "before call ") + std::to_string(nAt));
+      CTestTree tree;
+      CTestTree logs;
+      ListedProcesses processes;
+      MakeDetectionTree(tree, processes);
+      ScanState state;
+      state.hLog.Open(logs.Root16(), GetUtcDateTime());
+      CHoldingHost host(state, place, nAt);
+      std::atomic<bool> bEnded{false};
+      std::thread scan([&] {
+        CScanSession session(state, host, state.control.BeginScan(), CheckFile);
+        SweepProcesses(session, processes);
+        ScanPath(session, tree.Path());
+        bEnded = true;
+      });
+      bool bHeld = host.WaitHeld([&] { return bEnded.load(); });
+      std::thread stopper;
+      std::atomic<bool> bStopDone{false};
+      if (bHeld) {
+        stopper = std::thread([&] {
+          state.control.RequestStop();
+          bStopDone = true;
+        });
+        // Let the stop reach the lock (or wait on it) before the scan goes on.
+        while (!state.control.StopRequested() && !bStopDone.load()) std::this_thread::yield();
+      }
+      host.Release();
+      scan.join();
+      if (stopper.joinable()) stopper.join();
+      state.hLog.Close();
+
+      size_t nRows = ExpectDetectionsWhole(state, host, logs);
+      if (!bHeld) {
+        EXPECT_EQ(nRows, 4u);
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace

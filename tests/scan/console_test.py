@@ -255,6 +255,52 @@ def jobs_give_the_same_output(demo):
                   "the first and the last file are reported, in that order: %r" % detections)
 
 
+def make_link(target, link):
+    """A link to a folder, made on the host's side: Wine (8) makes no
+    junctions or links itself, and shows a host's link as the folder it
+    leads to, as a rescue system shows a Windows disk's junctions."""
+    os.symlink(target, link)
+    return os.path.isdir(link)
+
+
+def links_walked_once(demo):
+    """A tree whose links lead back into it (a link to its own folder, one
+    to its parent, two to one folder, one to a file): each folder walked
+    once, each file counted once, one link_skipped event per way not taken,
+    the same output for --jobs 1 and --jobs 4."""
+    worm = open(os.path.join(demo, "tools", "updater.exe"), "rb").read()
+    root = os.path.join(work, "links")
+    for rel, data in (("a/f.exe", b"plain\n"), ("a/b/g.exe", b"plain\n"), ("shared/w.exe", worm)):
+        os.makedirs(os.path.dirname(os.path.join(root, rel)), exist_ok=True)
+        with open(os.path.join(root, rel), "wb") as f:
+            f.write(data)
+    links = [("a", "a/self"), ("a", "a/b/up"), ("shared", "a/twin1"), ("shared", "a/b/twin2")]
+    for target, link in links:
+        if not make_link(os.path.join(root, target), os.path.join(root, link)):
+            check(False, "folder link %s could be made" % link)
+            return
+    os.symlink(os.path.join(root, "a", "f.exe"), os.path.join(root, "a", "b", "file_link.exe"))
+    outputs = {}
+    for jobs in ("1", "4"):
+        rc, out, err = run("--json", "--jobs", jobs, win_path(root))
+        outputs[jobs] = masked(out)
+        events = [json.loads(l) for l in out.splitlines()]
+        skipped = [e["path"] for e in events if e["event"] == "link_skipped"]
+        detections = [e["path"] for e in events if e["event"] == "detection"]
+        last = events[-1] if events else {}
+        check(rc == 1 and len(detections) == 1, "links, --jobs %s: the worm found once (%d, %r)" % (jobs, rc, detections))
+        check(last.get("scanned") == 4 and last.get("links_skipped") == 4,
+              "links, --jobs %s: each file counted once, four links skipped: %r" % (jobs, last))
+        shared_ways = [win_path(os.path.join(root, p)) for p in ("shared", "a/twin1", "a/b/twin2")]
+        check(sorted(skipped) == sorted(set(skipped)) and
+              {win_path(os.path.join(root, p)) for p in ("a/self", "a/b/up")} <= set(skipped) and
+              len(set(shared_ways) & set(skipped)) == 2,
+              "links, --jobs %s: self, up and two of the three ways to shared are skipped: %r" % (jobs, skipped))
+    check(outputs["1"] == outputs["4"], "links: --jobs 4 gives what --jobs 1 gives")
+    rc, out, _ = run(win_path(root))
+    check(b", skipped 4 links to folders already scanned in " in out, "the readable summary counts the links: %r" % out)
+
+
 def trash_entries(trash=None):
     """{original path: (file in the trash, deletion time)} from the .trashinfo
     files of a trash folder (default: the home trash)."""
@@ -380,8 +426,7 @@ def remove_on_its_own_mount(demo):
 def ctrl_c_during_a_parallel_scan():
     """Ctrl+C while four jobs check a large tree: the summary of what was
     done, nothing counted twice, exit status by the table. The interrupt
-    goes to the whole process group, as a terminal sends it, so the check
-    workers get it too and must leave the stopping to the scanner."""
+    goes to the whole process group, as a terminal sends it."""
     root = os.path.join(work, "interrupt")
     worm = open(os.path.join(work, "demo", "tools", "updater.exe"), "rb").read()
     total = 0
@@ -421,7 +466,7 @@ def ctrl_c_during_a_parallel_scan():
     check(err == b"torvane-scan: interrupted\n", "stderr says it was interrupted, and only that: %r" % err)
     try:
         os.killpg(p.pid, 0)
-        check(False, "no check worker outlives the scanner")
+        check(False, "nothing the scanner started outlives it")
     except ProcessLookupError:
         pass
     print("Ctrl+C with the output held: scanned %s of %d files, %d detections" %
@@ -533,6 +578,7 @@ try:
     report_file(demo, clean)
     exit_status_table(demo, clean, 6 if raw else 5)
     jobs_give_the_same_output(demo)
+    links_walked_once(demo)
     remove_into_the_trash(demo)
     if not windows:
         remove_on_its_own_mount(demo)

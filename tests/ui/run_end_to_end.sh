@@ -3,7 +3,10 @@
 # own Windows files plus a small known tree and three running fake worms.
 # A second program clicks Start, reads the summary box and the list, and
 # removes every row; then the log beside the program and Wine's recycle
-# bin are checked.
+# bin are checked. Two links lead back up the known tree (made on the
+# host's side: Wine 8 makes no junctions, and shows a host's link as the
+# folder it leads to): the walk enters each folder once, so the counts are
+# the tree's own.
 # Usage: run_end_to_end.sh TORVANE.EXE UI_DRIVER.EXE FAKE_WORM.EXE
 . "$(dirname "$0")/wine_session.sh"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,6 +19,8 @@ mkdir -p "$c/tv" "$c/worms" "$c/known"
 cp "$torvane" "$c/tv/Torvane.exe"
 cp "$driver" "$c/ui_driver.exe"
 python3 "$here/make_tree.py" small "$c/known"
+ln -s "$c/known" "$c/known/loop"
+ln -s "$c/known" "$c/known/sub/deep/up"
 pids=()
 for n in 1 2 3; do
   cp "$fake_worm" "$c/worms/w$n.exe"
