@@ -14,30 +14,8 @@ import os
 import struct
 import sys
 
-
-def header(b, i, end):
-    if i + 2 > end:
-        return None
-    tag, n = b[i], b[i + 1]
-    j = i + 2
-    if n & 0x80:
-        k = n & 0x7F
-        if k == 0 or k > 4 or j + k > end:
-            return None
-        n = int.from_bytes(b[j:j + k], "big")
-        j += k
-    return (tag, j, n) if j + n <= end else None
-
-
-def children(b, i, end):
-    out = []
-    while i < end:
-        h = header(b, i, end)
-        if h is None:
-            break
-        out.append((i,) + h)
-        i = h[1] + h[2]
-    return out
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "signing"))
+from der_walk import certificate_directory, children  # noqa: E402
 
 
 def signer_infos(b, i, end, depth, found):
@@ -51,10 +29,7 @@ def signer_infos(b, i, end, depth, found):
 
 
 def certificate_table(data):
-    lfanew = struct.unpack_from("<I", data, 0x3C)[0]
-    magic = struct.unpack_from("<H", data, lfanew + 24)[0]
-    directory = lfanew + 24 + (128 if magic == 0x10B else 144)
-    offset, size = struct.unpack_from("<II", data, directory)
+    offset, size = certificate_directory(data)
     return data[offset:offset + size]
 
 

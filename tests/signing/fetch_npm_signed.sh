@@ -47,6 +47,7 @@
 #                        offline)
 #   versions.txt         the packages and versions used
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 
 cache=${1:?usage: fetch_npm_signed.sh CACHEDIR}
 mkdir -p "$cache/tgz" "$cache/debs"
@@ -101,31 +102,9 @@ cat unpacked/ca-certificates/usr/share/ca-certificates/mozilla/*.crt > ca-bundle
 
 # Every certificate inside the signatures whose issuer and subject are the
 # same Name, found by walking the certificate table's DER wherever it nests.
-python3 - file-roots.pem files/* <<'PY'
+PYTHONPATH=$here python3 - file-roots.pem files/* <<'PY'
 import base64, struct, sys
-
-def header(b, i, end):
-    if i + 2 > end:
-        return None
-    tag, n = b[i], b[i + 1]
-    j = i + 2
-    if n & 0x80:
-        k = n & 0x7F
-        if k == 0 or k > 4 or j + k > end:
-            return None
-        n = int.from_bytes(b[j:j + k], "big")
-        j += k
-    return (tag, j, n) if j + n <= end else None
-
-def children(b, i, end):  # the elements that read, up to the first that does not
-    out = []
-    while i < end:
-        h = header(b, i, end)
-        if h is None:
-            break
-        out.append((i,) + h)
-        i = h[1] + h[2]
-    return out
+from der_walk import certificate_directory, children
 
 def self_signed(b, start, content, length):
     parts = children(b, content, content + length)
@@ -152,10 +131,7 @@ def walk(b, i, end, depth):
 
 for path in sys.argv[2:]:
     data = open(path, "rb").read()
-    lfanew = struct.unpack_from("<I", data, 0x3C)[0]
-    magic = struct.unpack_from("<H", data, lfanew + 24)[0]
-    directory = lfanew + 24 + (128 if magic == 0x10B else 144)
-    table, size = struct.unpack_from("<II", data, directory)
+    table, size = certificate_directory(data)
     entry = struct.unpack_from("<I", data, table)[0]  # the first entry's length
     walk(data, table + 8, min(table + entry, len(data)), 0)
 with open(sys.argv[1], "w") as out:
