@@ -16,7 +16,7 @@
 #include "sign/pkcs7/signer_chain.h"
 #include "sign/pkcs7/signer_info.h"
 #include "sign/verify/signer_name.h"
-#include "sign/verify/verify_report.h"
+#include "sign/verify/modern_verify.h"
 
 // The mapped image and where its certificate table starts (the image digest
 // ends there).
