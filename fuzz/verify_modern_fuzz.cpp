@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sign/verify/verify_report.h"
+#include "sign/verify/modern_verify.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pbData, size_t cbData) {
   FileReport report;

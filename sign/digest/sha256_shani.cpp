@@ -8,6 +8,10 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
+namespace {
+constexpr size_t PREFETCH_BLOCKS_AHEAD = 8;
+}  // namespace
+
 bool Sha256HasShaInstructions() {
   unsigned int a = 0, b = 0, c = 0, d = 0;
   if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
@@ -33,11 +37,21 @@ __attribute__((target("sha,sse4.1"))) void Sha256TransformShaInstructions(
 
   for (; nBlocks != 0; --nBlocks, pbBlocks += 64) {
     const __m128i abefBefore = abef, cdghBefore = cdgh;
+    // The rounds are fast enough that a file read in place (mapped, not yet
+    // in the cache) would stall them at every page: ask for the data a few
+    // blocks ahead while this one is digested.
+    if (nBlocks > PREFETCH_BLOCKS_AHEAD) {
+      _mm_prefetch(reinterpret_cast<const char*>(pbBlocks + 64 * PREFETCH_BLOCKS_AHEAD),
+                   _MM_HINT_T0);
+    }
     __m128i w[4];
+#pragma GCC unroll 4
     for (int g = 0; g < 4; ++g) {
       w[g] = _mm_shuffle_epi8(
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(pbBlocks + 16 * g)), byteSwap);
     }
+    // Unrolled, the four message groups stay in registers.
+#pragma GCC unroll 16
     for (int g = 0; g < 16; ++g) {
       const __m128i& group = w[g & 3];
       __m128i& previous = w[(g - 1) & 3];

@@ -3,7 +3,7 @@
 // the certificate table, no validity, no key usage, no reasons. The modern
 // profile runs the same readers and checks with the SHA-2 digests, keys of
 // other kinds kept (to be reported as not supported), validity periods,
-// extended key usage, timestamps and nested signatures (verify_report.h).
+// extended key usage, timestamps and nested signatures (modern_verify.h).
 #pragma once
 
 enum SignProfile : int {

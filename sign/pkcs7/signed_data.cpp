@@ -1,5 +1,6 @@
 #include "sign/pkcs7/signed_data.h"
 
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -29,6 +30,89 @@ bool ReadDigestAlgorithm(DerCursor* pCursor, const DerElement& algorithm, SignPr
   const bool bNoParameters = nProfile == PROFILE_MODERN && pCursor->Pos() == algorithm.pbNext;
   if (!bNoParameters && !pCursor->ExpectBytes(NULL_PARAMETERS, sizeof NULL_PARAMETERS)) return false;
   *pnKind = nKind;
+  return true;
+}
+
+// The messageDigest attribute: the attributes from the cursor up to
+// pbAttrsEnd are visited in order until the first of that type; each must
+// be a SEQUENCE that starts with an identifier.
+bool ReadMessageDigest(DerCursor* pCursor, const uint8_t* pbAttrsEnd, const uint8_t* pbEnd,
+                       SignedDataView* pView) {
+  while (pCursor->Before(pbAttrsEnd)) {
+    DerElement attribute, oid, element;
+    if (!pCursor->Skip(DER_TAG_SEQUENCE, &attribute)) return false;
+    DerCursor field(attribute.pbContent, pbEnd);
+    if (!field.Skip(DER_TAG_OID, &oid)) return false;
+    if (!IsObjectId(oid, OID_MESSAGE_DIGEST)) continue;
+    if (!field.Enter(DER_TAG_SET) || !field.Skip(DER_TAG_OCTET_STRING, &element)) return false;
+    pView->pbMessageDigest = element.pbContent;
+    pView->cbMessageDigest = element.cbContent;
+    return true;
+  }
+  return false;
+}
+
+// The classic signer: the SignerInfo walked along its fixed layout, every
+// element bounded by the entry's end only.
+bool ReadSignerClassic(DerCursor* pSigner, const uint8_t* pbEnd, SignedDataView* pView) {
+  DerCursor& signer = *pSigner;
+  DerElement element, algorithm;
+  if (!signer.Enter(DER_TAG_SEQUENCE)) return false;
+  if (!ReadVersionOne(&signer)) return false;
+  if (!signer.Enter(DER_TAG_SEQUENCE) || !signer.Skip(DER_TAG_SEQUENCE)) return false;  // issuer
+  if (!signer.Skip(DER_TAG_INTEGER, &element)) return false;
+  pView->pbSignerSerial = element.pbContent;
+  pView->cbSignerSerial = element.cbContent;
+  if (!signer.Enter(DER_TAG_SEQUENCE, &algorithm)) return false;
+  if (!ReadDigestAlgorithm(&signer, algorithm, PROFILE_CLASSIC, &pView->nSignerDigest))
+    return false;
+
+  const uint8_t* pbAuthAttrs = signer.Pos();
+  DerElement attributes;
+  if (!signer.Enter(DER_TAG_CONTEXT_0, &attributes)) return false;
+  pView->pbAuthAttrs = pbAuthAttrs;
+  pView->cbAuthAttrs = static_cast<uint32_t>(attributes.pbNext - pbAuthAttrs);
+  if (!ReadMessageDigest(&signer, attributes.pbNext, pbEnd, pView)) return false;
+
+  DerCursor tail(attributes.pbNext, pbEnd);
+  if (!tail.Skip(DER_TAG_SEQUENCE) || !tail.Skip(DER_TAG_OCTET_STRING, &element)) return false;
+  pView->pbEncryptedDigest = element.pbContent;
+  pView->cbEncryptedDigest = element.cbContent;
+  return true;
+}
+
+// The modern signer: the SignerInfo read whole, once (signer_info.h, every
+// element inside the one containing it), then held to what an Authenticode
+// signer is: version 1, named by issuer and serial number, a digest the
+// profile knows with NULL or absent parameters, and authenticated
+// attributes with a messageDigest.
+bool ReadSignerModern(const uint8_t* pbSignerInfo, const uint8_t* pbEnd, SignedDataView* pView) {
+  SignerInfoView& signer = pView->signer;
+  if (!ParseSignerInfo(pbSignerInfo, pbEnd, &signer, nullptr)) return false;
+  if (signer.dwVersion != 1 || signer.pbSerial == nullptr || signer.pbAuthAttrs == nullptr)
+    return false;
+  pView->nSignerDigest = ModernDigestKindOfObjectId(signer.digestAlgorithm);
+  if (pView->nSignerDigest == DIGEST_NONE) return false;
+  // The authenticated attributes follow the digest's AlgorithmIdentifier
+  // directly, so what lies between its identifier and them is its
+  // parameters.
+  const uint8_t* pbParameters = signer.digestAlgorithm.pbNext;
+  const size_t cbParameters = static_cast<size_t>(signer.pbAuthAttrs - pbParameters);
+  if (cbParameters != 0 &&
+      (cbParameters != sizeof NULL_PARAMETERS ||
+       std::memcmp(pbParameters, NULL_PARAMETERS, sizeof NULL_PARAMETERS) != 0))
+    return false;
+  pView->pbSignerSerial = signer.pbSerial;
+  pView->cbSignerSerial = signer.cbSerial;
+  pView->pbAuthAttrs = signer.pbAuthAttrs;
+  pView->cbAuthAttrs = signer.cbAuthAttrs;
+  DerCursor cursor(signer.pbAuthAttrs, pbEnd);
+  DerElement attributes;
+  if (!cursor.Enter(DER_TAG_CONTEXT_0, &attributes) ||
+      !ReadMessageDigest(&cursor, attributes.pbNext, pbEnd, pView))
+    return false;
+  pView->pbEncryptedDigest = signer.pbEncryptedDigest;
+  pView->cbEncryptedDigest = signer.cbEncryptedDigest;
   return true;
 }
 
@@ -75,43 +159,10 @@ bool ReadContent(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* p
 
   // signerInfos directly after the certificates (no CRLs); the first
   // SignerInfo only.
-  DerCursor signer(certificates.pbNext, pbEnd);
-  if (!signer.Enter(DER_TAG_SET)) return false;
-  const uint8_t* pbSignerInfo = signer.Pos();
-  if (!signer.Enter(DER_TAG_SEQUENCE)) return false;
-  if (!ReadVersionOne(&signer)) return false;
-  if (!signer.Enter(DER_TAG_SEQUENCE) || !signer.Skip(DER_TAG_SEQUENCE)) return false;  // issuer
-  if (!signer.Skip(DER_TAG_INTEGER, &element)) return false;
-  pView->pbSignerSerial = element.pbContent;
-  pView->cbSignerSerial = element.cbContent;
-  if (!signer.Enter(DER_TAG_SEQUENCE, &algorithm)) return false;
-  if (!ReadDigestAlgorithm(&signer, algorithm, nProfile, &pView->nSignerDigest)) return false;
-
-  const uint8_t* pbAuthAttrs = signer.Pos();
-  DerElement attributes;
-  if (!signer.Enter(DER_TAG_CONTEXT_0, &attributes)) return false;
-  pView->pbAuthAttrs = pbAuthAttrs;
-  pView->cbAuthAttrs = static_cast<uint32_t>(attributes.pbNext - pbAuthAttrs);
-  bool bFound = false;
-  while (!bFound && signer.Before(attributes.pbNext)) {
-    DerElement attribute, oid;
-    if (!signer.Skip(DER_TAG_SEQUENCE, &attribute)) return false;
-    DerCursor field(attribute.pbContent, pbEnd);
-    if (!field.Skip(DER_TAG_OID, &oid)) return false;
-    if (!IsObjectId(oid, OID_MESSAGE_DIGEST)) continue;
-    if (!field.Enter(DER_TAG_SET) || !field.Skip(DER_TAG_OCTET_STRING, &element)) return false;
-    pView->pbMessageDigest = element.pbContent;
-    pView->cbMessageDigest = element.cbContent;
-    bFound = true;
-  }
-  if (!bFound) return false;
-
-  DerCursor tail(attributes.pbNext, pbEnd);
-  if (!tail.Skip(DER_TAG_SEQUENCE) || !tail.Skip(DER_TAG_OCTET_STRING, &element)) return false;
-  pView->pbEncryptedDigest = element.pbContent;
-  pView->cbEncryptedDigest = element.cbContent;
-  // The modern checks need the algorithms and unauthenticated attributes.
-  return nProfile != PROFILE_MODERN || ParseSignerInfo(pbSignerInfo, pbEnd, &pView->signer, nullptr);
+  DerCursor signerInfos(certificates.pbNext, pbEnd);
+  if (!signerInfos.Enter(DER_TAG_SET)) return false;
+  return nProfile == PROFILE_MODERN ? ReadSignerModern(signerInfos.Pos(), pbEnd, pView)
+                                    : ReadSignerClassic(&signerInfos, pbEnd, pView);
 }
 
 }  // namespace

@@ -52,7 +52,9 @@ struct SignedDataView {
 // entry's end). On failure *pView is left empty (no certificates, all spans
 // null); there is one failure answer whatever went wrong. Never throws.
 // The modern profile reads the same layout, with SHA-256/384/512 as digest
-// algorithms too (their parameters NULL or absent), certificates with keys
-// of other kinds kept, and the first SignerInfo read whole into signer.
+// algorithms too (their parameters NULL or absent) and certificates with
+// keys of other kinds kept; its first SignerInfo is read whole into signer
+// (every element inside the one containing it), and the signer's fields
+// above are taken from there.
 bool ParseSignedData(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* pView,
                      SignProfile nProfile = PROFILE_CLASSIC);

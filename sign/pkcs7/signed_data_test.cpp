@@ -378,4 +378,57 @@ TEST(ParseSignedData, DigestAlgorithmsOfEachProfile) {
   }
 }
 
+// The modern profile reads the signer as a whole SignerInfo, then holds it
+// to what an Authenticode signer is; both profiles must agree on the
+// signers the classic layout accepts.
+TEST(ParseSignedData, ModernSignerIsAnAuthenticodeSigner) {
+  const Bytes serial = Seq({Seq({Rdn(OID_COMMON_NAME, 0x13, "Test Issuer")}), Int({0x01, 0x23})});
+  struct {
+    const char* szName;
+    Bytes signerVersion;
+    Bytes issuerAndSerial;
+    Bytes signerDigest;
+    std::vector<Bytes> attributes;
+    bool bClassic;
+    bool bModern;
+  } const rows[] = {
+      {"as_signed", Int({0x01}), serial, AlgorithmId(OID_SHA1), SignedDataParts{}.attributes, true,
+       true},
+      {"digest_without_parameters", Int({0x01}), serial, Seq({Oid(OID_SHA1)}),
+       SignedDataParts{}.attributes, false, true},
+      {"digest_with_other_parameters", Int({0x01}), serial, Seq({Oid(OID_SHA1), Int({0x00})}),
+       SignedDataParts{}.attributes, false, false},
+      {"digest_with_more_after_null", Int({0x01}), serial, Seq({Oid(OID_SHA1), Null(), Null()}),
+       SignedDataParts{}.attributes, false, false},
+      {"version_3", Int({0x03}), serial, AlgorithmId(OID_SHA1), SignedDataParts{}.attributes,
+       false, false},
+      {"named_by_key_identifier", Int({0x03}), Tlv(0x80, {0x01, 0x02}), AlgorithmId(OID_SHA1),
+       SignedDataParts{}.attributes, false, false},
+      {"no_message_digest", Int({0x01}), serial, AlgorithmId(OID_SHA1),
+       {Seq({Oid(OID_CONTENT_TYPE), Set({Oid(OID_INDIRECT_DATA)})})}, false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.szName);
+    SignedDataParts parts;
+    parts.signerVersion = row.signerVersion;
+    parts.issuerAndSerial = row.issuerAndSerial;
+    parts.signerDigest = row.signerDigest;
+    parts.attributes = row.attributes;
+    const Bytes der = parts.Build();
+    SignedDataView classic, modern;
+    EXPECT_EQ(ParseSignedData(der.data(), der.data() + der.size(), &classic), row.bClassic);
+    EXPECT_EQ(ParseSignedData(der.data(), der.data() + der.size(), &modern, PROFILE_MODERN),
+              row.bModern);
+    if (row.bModern) {
+      EXPECT_EQ(modern.nSignerDigest, DIGEST_SHA1);
+      EXPECT_EQ(modern.pbSignerSerial, modern.signer.pbSerial);
+      EXPECT_EQ(modern.cbSignerSerial, 2u);
+      EXPECT_EQ(modern.pbAuthAttrs, modern.signer.pbAuthAttrs);
+      ASSERT_NE(modern.pbMessageDigest, nullptr);
+      EXPECT_EQ(modern.cbMessageDigest, 20u);
+      EXPECT_EQ(modern.pbMessageDigest[0], 0x3D);
+    }
+  }
+}
+
 }  // namespace

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/text16.h"
-#include "sign/verify/verify_report.h"
+#include "sign/verify/modern_verify.h"
 
 // An export's answer: 1 or 0, the status word and the delivered name (the
 // ANSI bytes turned into UTF-8).

@@ -1,10 +1,82 @@
 #include "sign/verify/embedded_signature.h"
 
+#include <new>
+#include <vector>
+
+#include "common/little_endian.h"
 #include "platform/mapped_file.h"
+#include "sign/pkcs7/signed_data.h"
 #include "sign/result_codes.h"
+#include "sign/verify/certificate_table.h"
 #include "sign/verify/guarded_call.h"
 #include "sign/verify/own_route.h"
 #include "sign/verify/pe_image.h"
+#include "sign/verify/signature_check.h"
+
+namespace {
+
+// The first certificate-table entry's end E, or 0 when its header does not
+// hold: a table too small for the header, another revision or type, an
+// entry running past the file, or a table that starts inside the headers
+// the image digest leaves out. Runs under the read guard.
+uint32_t CertificateEntryEnd(const uint8_t* pbView, uint32_t cbFile, uint32_t dwTable) {
+  PeDigestRanges ranges;
+  PeCertificateDirectory dir;
+  if (!GetPeDigestRanges(pbView, cbFile, dwTable, &ranges) ||
+      !ReadCertificateDirectory(pbView, cbFile, &dir)) {
+    return 0;
+  }
+  if (dir.cbTable < WIN_CERT_HEADER_SIZE) return 0;
+  if (!IsInBounds(cbFile, dwTable, WIN_CERT_HEADER_SIZE)) return 0;
+  const CertificateEntryHeader entry = ReadCertificateEntryHeader(pbView + dwTable);
+  const uint32_t cbEntry = entry.cbLength;
+  if (!IsSignatureEntry(entry)) return 0;
+  const uint64_t dwEnd = static_cast<uint64_t>(dwTable) + cbEntry;
+  if (cbEntry < WIN_CERT_HEADER_SIZE || dwEnd > cbFile) return 0;
+  return static_cast<uint32_t>(dwEnd);
+}
+
+// The signature is parsed and checked on a copy of its certificate-table
+// entry, so the parse (which allocates) never runs on the mapped view; only
+// the header read, the copy and the image digest read the view, each under
+// the read guard.
+int CheckSignedData(const uint8_t* pbView, uint32_t cbFile, uint32_t dwTable, Char16* pszName,
+                    uint32_t cchName) {
+  LoadRootStoresIfEmpty();
+
+  uint32_t dwEntryEnd = 0;
+  if (!CallGuarded(pbView, cbFile, &dwEntryEnd, CertificateEntryEnd, pbView, cbFile, dwTable))
+    return VERIFY_UNREADABLE;
+  if (dwEntryEnd == 0) return VERIFY_FAILED;
+
+  const uint32_t cbSignature = dwEntryEnd - dwTable - WIN_CERT_HEADER_SIZE;
+  std::vector<uint8_t> signature;
+  if (!CopyFromView(pbView, cbFile, pbView + dwTable + WIN_CERT_HEADER_SIZE, cbSignature, &signature))
+    return VERIFY_UNREADABLE;
+
+  SignedDataView view;
+  if (!ParseSignedData(signature.data(), signature.data() + signature.size(), &view))
+    return VERIFY_FAILED;
+  const CertificateRecord* pSigner = nullptr;
+  const int nVerdict = CheckImageSignature(ImageToCheck{pbView, cbFile, dwTable}, view,
+                                           PROFILE_CLASSIC, 0, &pSigner, nullptr);
+  if (nVerdict != VERIFY_OK) return nVerdict;
+  return ConvertSignerName(*pSigner, pszName, cchName);
+}
+
+}  // namespace
+
+int VerifySignedData(const uint8_t* pbView, uint32_t cbFile, uint32_t dwTable, Char16* pszName,
+                     uint32_t cchName) {
+  if (pbView == nullptr) return VERIFY_FAILED;
+  // Running out of memory for the copy or the certificate list is one more
+  // failure.
+  try {
+    return CheckSignedData(pbView, cbFile, dwTable, pszName, cchName);
+  } catch (const std::bad_alloc&) {
+    return VERIFY_FAILED;
+  }
+}
 
 int VerifyMappedImage(const uint8_t* pbView, uint32_t cbFile, int* pbSigned, Char16* pszName,
                       uint32_t cchName) {

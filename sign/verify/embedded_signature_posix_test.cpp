@@ -11,7 +11,7 @@
 #include "sign/result_codes.h"
 #include "sign/verify/embedded_signature.h"
 #include "sign/verify/pe_image.h"
-#include "sign/verify/verify_report.h"
+#include "sign/verify/modern_verify.h"
 
 namespace fs = std::filesystem;
 

@@ -21,7 +21,7 @@
 #include "sign/pkcs7/test_registry.h"
 #include "sign/verify/catalog_test_folder.h"
 #include "sign/verify/own_route.h"
-#include "sign/verify/verify_report.h"
+#include "sign/verify/modern_verify.h"
 
 namespace fs = std::filesystem;
 

@@ -21,7 +21,7 @@
 #include "sign/verify/guarded_call.h"
 #include "sign/verify/pe_image.h"
 #include "sign/verify/signature_check.h"
-#include "sign/verify/verify_report.h"
+#include "sign/verify/modern_verify.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "sign/pkcs7/test_registry.h"
 #include "sign/result_codes.h"
 #include "sign/verify/embedded_signature.h"
-#include "sign/verify/verify_report.h"
+#include "sign/verify/modern_verify.h"
 
 namespace {
 

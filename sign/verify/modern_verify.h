@@ -28,8 +28,6 @@
 #include <vector>
 
 #include "platform/text16.h"
-#include "sign/pkcs7/certificate.h"
-#include "sign/pkcs7/signer_info.h"
 
 // One signature of the file, embedded or nested.
 struct SignatureReport {
@@ -74,17 +72,3 @@ int VerifyFileModern(const Char16* pszPath, const Char16* pszCatRoot, FileReport
 // SIGN_EMBEDDED_INVALID or SIGN_FILE_VIEW_FAILED (the view faulted).
 int VerifyImageModern(const uint8_t* pbView, uint32_t cbFile, FileReport* pReport,
                       const ModernOptions& options = {});
-
-// Verifies one SignerInfo of a SignedData with the modern rules: its
-// certificate among pCertificates (by issuer and serial number, or subject
-// key identifier), its RSA signature over its authenticated attributes (any
-// digest the profile knows), and that certificate's chain to the roots with
-// every certificate valid at nTime. pszRequiredUsage, when not null, is an
-// extended key usage the signer's certificate must allow when it carries
-// that extension (content octets of the identifier, cbRequiredUsage bytes).
-// True, or false with the reason in *pstrReason and *pbUnsupported set when
-// the failure is an algorithm we do not check. For timestamp signers.
-bool VerifySignerInfoModern(const SignerInfoView& signer,
-                            const std::vector<CertificateRecord>& certificates, int64_t nTime,
-                            const uint8_t* pbRequiredUsage, uint32_t cbRequiredUsage,
-                            std::string* pstrReason, bool* pbUnsupported);
