@@ -6,7 +6,9 @@
 //     each code signature's offset) and closes it; against the scanner with one job;
 //   - the scanner with two jobs against one, on the warm tree, next to two
 //     read floors run at once over the two halves of the tree against one
-//     read floor over all of it: what this machine gives two workers;
+//     read floor over all of it: what this machine gives two workers; and
+//     the same two halves read by two threads of one process, which share
+//     one table of open files in the kernel, as the scanner's checkers do;
 //   - the mapped floor, which maps each file and touches the same pages (the
 //     dialog's way to check a file), beside the read floor;
 //   - clamscan with the eleven code signatures as an .ndb database, and
@@ -32,6 +34,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/mapped_file.h"
@@ -321,6 +324,19 @@ int main(int argc, char** argv) {
     std::printf("%ld\n", nFiles);
     return 0;
   }
+  // --floor-read-threads FOLDER...: the read floor over the first half of
+  // the folders on one thread and the rest on another, in this one process.
+  if (argc >= 3 && std::string(argv[1]) == "--floor-read-threads") {
+    long nFirst = 0, nSecond = 0;
+    int nSplit = 2 + (argc - 2) / 2;
+    std::thread first([&] {
+      for (int i = 2; i < nSplit; ++i) nFirst += BareWalk(argv[i], TouchRead);
+    });
+    for (int i = nSplit; i < argc; ++i) nSecond += BareWalk(argv[i], TouchRead);
+    first.join();
+    std::printf("%ld\n", nFirst + nSecond);
+    return 0;
+  }
   std::string root = argc > 1 ? argv[1] : "/tmp/tv-scan-bench";
   std::string self = argv[0];
   std::string scanner = TV_SCANNER_PATH;
@@ -336,13 +352,16 @@ int main(int argc, char** argv) {
 
   // Warm the page cache, then take turns; the medians are compared.
   Run({self, "--floor", root}, tmp);
-  Runs floor, floorRead, floorHalves, one, two, deflt;
+  Runs floor, floorRead, floorHalves, floorThreads, one, two, deflt;
   std::vector<std::string> firstHalf = {self, "--floor-read"}, secondHalf = {self, "--floor-read"};
   for (int p = 0; p < BENCH_PARTS; ++p) {
     (p < BENCH_PARTS / 2 ? firstHalf : secondHalf).push_back(root + "/part" + std::to_string(p));
   }
+  std::vector<std::string> threadHalves = {self, "--floor-read-threads"};
+  for (int p = 0; p < BENCH_PARTS; ++p) threadHalves.push_back(root + "/part" + std::to_string(p));
   for (int i = 0; i < 9; ++i) {
     floor.Add(Run({self, "--floor", root}, tmp));
+    floorThreads.Add(Run(threadHalves, tmp));
     floorRead.Add(Run({self, "--floor-read", root}, tmp));
     RunResult halves;
     halves.dSeconds = RunTogether(firstHalf, secondHalf, tmp);
@@ -363,6 +382,7 @@ int main(int argc, char** argv) {
   };
   show("read floor (open, read the scanner's bytes, close):", floorRead);
   show("two read floors at once, one per half of the tree:", floorHalves);
+  show("the same halves on two threads of one process:", floorThreads);
   show("mapped floor (open, map, touch those pages, unmap):", floor);
   show("torvane-scan --jobs 1:", one);
   show("torvane-scan --jobs 2:", two);
@@ -373,6 +393,8 @@ int main(int argc, char** argv) {
               one.Median() / two.Median(), one.Best() / two.Best());
   std::printf("two read floors / one:    %8.2fx  (what this machine gives two workers at once)\n",
               floorRead.Median() / floorHalves.Median());
+  std::printf("two floor threads / one:  %8.2fx  (what it gives two threads of one process)\n",
+              floorRead.Median() / floorThreads.Median());
   std::printf("mapped floor / read floor:%8.2fx  (what a mapping costs here over reads)\n",
               floor.Median() / floorRead.Median());
 

@@ -1,8 +1,9 @@
 // The walk's file step with the file checks spread over checker threads.
 //
 // The walk runs on the calling thread and hands each file here in walk
-// order, where it waits as a pending item. Checker threads take the
-// pending files in that order and check them (the check reads only the
+// order, where it waits as a pending item. Checker threads, and the calling
+// thread while it waits for the oldest answer, take the pending files in
+// that order and check them (the check reads only the
 // bytes it needs, so threads do not slow one another down as mapping and
 // unmapping would). The calling thread reports each item (count, log line,
 // output) strictly in walk order, as soon as the items before it are
@@ -27,7 +28,8 @@
 
 class CParallelChecks : public CWalkFileStep {
  public:
-  CParallelChecks(CheckFileFn pfnCheckFile, int nCheckers);
+  // nJobs checks at once: the calling thread and nJobs - 1 checker threads.
+  CParallelChecks(CheckFileFn pfnCheckFile, int nJobs);
   ~CParallelChecks() override;
   CParallelChecks(const CParallelChecks&) = delete;
   CParallelChecks& operator=(const CParallelChecks&) = delete;
@@ -51,6 +53,9 @@ class CParallelChecks : public CWalkFileStep {
   };
 
   void RunChecker();
+  bool HasUnchecked() const;
+  // Checks the oldest item no one has taken, with the lock let go meanwhile.
+  void CheckNext(std::unique_lock<std::mutex>& lock);
   bool Hand(CScanSession& session, PendingItem item);
   // Reports the answered items at the head; waits for the head while more
   // than nLeave are pending.
