@@ -44,6 +44,7 @@ struct RealFile {
 const RealFile kFiles[] = {
     {"iscc-5.5.9.exe", "Open Source Developer, Martijn Laan|Korton Group B.V.", 0},
     {"iscc-6.3.1.exe", "Open Source Developer, Martijn Laan", 0},
+    {"node-20.11.1.exe", "OpenJS Foundation", 0},
     {"node-7.10.1.exe", "Node.js Foundation", 0},
     {"signtool-2010.exe", "Microsoft Corporation", 0},
     {"signtool-2021.exe", "Microsoft Corporation", 0},
