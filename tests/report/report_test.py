@@ -24,21 +24,16 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from script_checks import check, failures, win_path as shared_win_path  # noqa: E402
+
 report, scanner, make_demo = sys.argv[1:4]
 emulator = sys.argv[4:]
 windows = bool(emulator)
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def win_path(path):
-    # Wine maps the Unix root to drive Z:.
-    return "Z:" + path.replace("/", "\\") if windows else path
+    return shared_win_path(path, windows)
 
 
 def run(exe, *args):

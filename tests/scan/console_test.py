@@ -26,16 +26,12 @@ import tempfile
 import time
 import urllib.parse
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from script_checks import check, failures, win_path as shared_win_path  # noqa: E402
+
 scanner, make_demo = sys.argv[1], sys.argv[2]
 emulator = sys.argv[3:] or []
 windows = bool(emulator)
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def run(*args, exe=None, env=None, prefix=()):
@@ -113,8 +109,7 @@ def report_file(demo, clean):
 
 
 def win_path(path):
-    # Wine maps the Unix root to drive Z:.
-    return "Z:" + path.replace("/", "\\") if windows else path
+    return shared_win_path(path, windows)
 
 
 def set_immutable(path, on):

@@ -16,6 +16,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from script_checks import check, failures  # noqa: E402
+
 target, scanner, run_sh = sys.argv[1:4]
 
 # The worm's code signatures (file offset, hex bytes); the test writes the
@@ -23,14 +26,6 @@ target, scanner, run_sh = sys.argv[1:4]
 _fields = subprocess.run([os.environ["TV_MAKE_PE"], "signatures"], check=True,
                          capture_output=True, text=True).stdout.split()
 SIGNATURES = [(int(_fields[i]), _fields[i + 1]) for i in range(0, len(_fields), 2)]
-
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 work = tempfile.mkdtemp(prefix="tv-sweep-")

@@ -22,22 +22,17 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from script_checks import check, failures, win_path as shared_win_path  # noqa: E402
+
 tool, fixtures, modern, debian = sys.argv[1], *(os.path.abspath(a) for a in sys.argv[2:5])
 wine = sys.argv[5:6]
 windows = bool(wine)
 here = os.path.dirname(os.path.abspath(__file__))
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def win_path(path):
-    # Wine maps the Unix root to drive Z:.
-    return "Z:" + path.replace("/", "\\") if windows else path
+    return shared_win_path(path, windows)
 
 
 def run(*args):
