@@ -72,11 +72,11 @@ packages=(
 
 cd "$cache/tgz"
 for entry in "${packages[@]}"; do
-  IFS='|' read -r spec tarball _ <<< "$entry"
+  IFS='|' read -r package tarball _ <<< "$entry"
   if [[ ! -s $tarball ]]; then
-    npm pack "$spec" --silent > /dev/null ||
-      { echo "fetch_npm_signed.sh: cannot fetch $spec" >&2; exit 1; }
-    [[ -s $tarball ]] || { echo "fetch_npm_signed.sh: npm pack $spec made no $tarball" >&2; exit 1; }
+    npm pack "$package" --silent > /dev/null ||
+      { echo "fetch_npm_signed.sh: cannot fetch $package" >&2; exit 1; }
+    [[ -s $tarball ]] || { echo "fetch_npm_signed.sh: npm pack $package made no $tarball" >&2; exit 1; }
   fi
 done
 cd "$cache/debs"
@@ -91,12 +91,12 @@ rm -rf unpacked files
 mkdir -p unpacked files
 : > versions.txt
 for entry in "${packages[@]}"; do
-  IFS='|' read -r spec tarball takes <<< "$entry"
+  IFS='|' read -r package tarball takes <<< "$entry"
   for take in $takes; do
     tar -xzf "tgz/$tarball" -C unpacked "${take%%=*}"
     mv "unpacked/${take%%=*}" "files/${take#*=}"
   done
-  printf '%s\n' "$spec" >> versions.txt
+  printf '%s\n' "$package" >> versions.txt
 done
 (cd files && ls) > files.txt
 
