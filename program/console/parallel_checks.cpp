@@ -1,7 +1,6 @@
 #include "program/console/parallel_checks.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -12,10 +11,33 @@ constexpr size_t PENDING_PER_CHECKER = 256;
 // Items a thread takes to check at once.
 constexpr size_t CHECKS_PER_TAKE = 8;
 
+// How long a thread with nothing to do looks again before it sleeps: about
+// one file's check, the usual wait, and far less than a sleep and a
+// wake-up cost.
+constexpr int SPINS_BEFORE_SLEEP = 2000;
+
+inline void PauseProcessor() {
+#if defined(__i386__) || defined(__x86_64__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// True once fnReady is; false if it still is not after a short spin.
+template <class Fn>
+bool SpinUntil(Fn&& fnReady) {
+  for (int i = 0; i < SPINS_BEFORE_SLEEP; ++i) {
+    if (fnReady()) return true;
+    PauseProcessor();
+  }
+  return fnReady();
+}
+
 }  // namespace
 
 CParallelChecks::CParallelChecks(CheckFileFn pfnCheckFile, int nJobs)
-    : m_pfnCheckFile(pfnCheckFile), m_nWindow(PENDING_PER_CHECKER * static_cast<size_t>(std::max(nJobs, 1))) {
+    : m_pfnCheckFile(pfnCheckFile),
+      m_nWindow(PENDING_PER_CHECKER * static_cast<size_t>(std::max(nJobs, 1))),
+      m_rgItems(new PendingItem[m_nWindow]) {
   // The calling thread is one of the jobs: it checks while it waits for the
   // head, so N jobs keep N processors busy without a thread too many.
   for (int i = 1; i < nJobs; ++i) m_checkers.emplace_back([this] { RunChecker(); });
@@ -30,107 +52,126 @@ CParallelChecks::~CParallelChecks() {
   for (std::thread& checker : m_checkers) checker.join();
 }
 
-bool CParallelChecks::HasUnchecked() const { return m_nNextUnchecked < m_nFirst + m_pending.size(); }
+size_t CParallelChecks::Take(uint64_t* pnStart) {
+  uint64_t nNext = m_nNextUnchecked.load();
+  for (;;) {
+    uint64_t nHanded = m_nHanded.load();
+    if (nNext >= nHanded) return 0;
+    // A few items at a time; never more than half of those left, so the
+    // other threads have their share.
+    size_t nTake = std::clamp<size_t>(static_cast<size_t>(nHanded - nNext) / 2, 1, CHECKS_PER_TAKE);
+    if (m_nNextUnchecked.compare_exchange_weak(nNext, nNext + nTake)) {
+      *pnStart = nNext;
+      return nTake;
+    }
+  }
+}
 
-void CParallelChecks::CheckNext(std::unique_lock<std::mutex>& lock) {
-  // A few items at a time, so the queue's lock is taken less often; never
-  // more than half of those left, so the other threads have their share.
-  size_t nLeft = static_cast<size_t>(m_nFirst + m_pending.size() - m_nNextUnchecked);
-  size_t nTake = std::clamp<size_t>(nLeft / 2, 1, CHECKS_PER_TAKE);
-  uint64_t nStart = m_nNextUnchecked;
-  m_nNextUnchecked += nTake;
-  String16 rgstrPath[CHECKS_PER_TAKE];  // copies: a stop may drop the items meanwhile
-  for (size_t i = 0; i < nTake; ++i) {
-    const PendingItem& item = m_pending[static_cast<size_t>(nStart + i - m_nFirst)];
-    if (!item.bSkippedLink) rgstrPath[i] = item.strFull;  // a skipped link has nothing to check
+void CParallelChecks::Check(uint64_t nStart, size_t nTake) {
+  for (uint64_t nItem = nStart; nItem < nStart + nTake; ++nItem) {
+    PendingItem& item = Slot(nItem);
+    if (item.bSkippedLink) continue;  // nothing to check; its answer is in
+    // The slot stays as it is until its answer is in: the calling thread
+    // reuses it only after reporting the item.
+    item.nAnswer.store(m_pfnCheckFile(item.strFull.c_str()));
   }
-  lock.unlock();
-  int rgnAnswer[CHECKS_PER_TAKE];
-  for (size_t i = 0; i < nTake; ++i) {
-    rgnAnswer[i] = rgstrPath[i].empty() ? ANSWER_PENDING : m_pfnCheckFile(rgstrPath[i].c_str());
+  if (m_bReporterWaiting.load()) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cvAnswer.notify_one();
   }
-  lock.lock();
-  for (size_t i = 0; i < nTake; ++i) {
-    uint64_t nItem = nStart + i;
-    // An item dropped meanwhile (the scan was stopped) is no longer there.
-    if (nItem < m_nFirst || rgstrPath[i].empty()) continue;
-    m_pending[static_cast<size_t>(nItem - m_nFirst)].nAnswer = rgnAnswer[i];
-  }
-  if (nStart <= m_nFirst && m_nFirst < nStart + nTake && m_bReporterWaiting) m_cvAnswer.notify_one();
+}
+
+void CParallelChecks::WaitForWork() {
+  auto bWork = [this] { return m_bEnd.load() || m_nNextUnchecked.load() < m_nHanded.load(); };
+  if (SpinUntil(bWork)) return;
+  std::unique_lock<std::mutex> lock(m_mutex);
+  ++m_nCheckersWaiting;
+  m_cvWork.wait(lock, bWork);
+  --m_nCheckersWaiting;
+}
+
+void CParallelChecks::WaitForAnswer(const PendingItem& item) {
+  auto bAnswered = [&item] { return item.nAnswer.load() != ANSWER_PENDING; };
+  if (SpinUntil(bAnswered)) return;
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_bReporterWaiting = true;
+  m_cvAnswer.wait(lock, bAnswered);
+  m_bReporterWaiting = false;
 }
 
 void CParallelChecks::RunChecker() {
-  std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
-    auto bWork = [this] { return m_bEnd || HasUnchecked(); };
-    if (!bWork()) {
-      ++m_nCheckersWaiting;
-      m_cvWork.wait(lock, bWork);
-      --m_nCheckersWaiting;
+    uint64_t nStart = 0;
+    size_t nTake = Take(&nStart);
+    if (nTake > 0) {
+      Check(nStart, nTake);
+      continue;
     }
-    if (m_bEnd) return;
-    CheckNext(lock);
+    if (m_bEnd.load()) return;
+    WaitForWork();
   }
 }
 
 bool CParallelChecks::TestFile(CScanSession& session, const String16& strName, const String16& strFull) {
-  return Hand(session, PendingItem{strName, strFull, ANSWER_PENDING, false});
+  return Hand(session, strName, strFull, false);
 }
 
 bool CParallelChecks::SkipLink(CScanSession& session, const String16& strFull) {
-  return Hand(session, PendingItem{String16(), strFull, 0, true});
+  return Hand(session, String16(), strFull, true);
 }
 
-bool CParallelChecks::Hand(CScanSession& session, PendingItem item) {
-  bool bWake = false;
-  {
+bool CParallelChecks::Hand(CScanSession& session, const String16& strName, const String16& strFull,
+                           bool bSkippedLink) {
+  // Report left at most window - 1 items pending, so this slot is free.
+  uint64_t nItem = m_nHanded.load();
+  PendingItem& item = Slot(nItem);
+  item.strName = strName;  // the slot's buffers are reused: no allocation per file
+  item.strFull = strFull;
+  item.bSkippedLink = bSkippedLink;
+  item.nAnswer.store(bSkippedLink ? 0 : ANSWER_PENDING);
+  m_nHanded.store(nItem + 1);
+  if (m_nCheckersWaiting.load() > 0) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_pending.push_back(std::move(item));
-    bWake = m_nCheckersWaiting > 0;
+    m_cvWork.notify_one();
   }
-  if (bWake) m_cvWork.notify_one();
   // Report what is answered; when the window is full, wait for the head.
   return Report(session, m_nWindow - 1);
 }
 
 bool CParallelChecks::Finish(CScanSession& session) { return Report(session, 0) && !session.IsStopped(); }
 
-bool CParallelChecks::Report(CScanSession& session, size_t nLeave) {
-  std::unique_lock<std::mutex> lock(m_mutex);
+bool CParallelChecks::Report(CScanSession& session, uint64_t nLeave) {
   for (;;) {
-    if (m_pending.empty()) return true;
-    PendingItem& head = m_pending.front();
-    if (!head.bSkippedLink && head.nAnswer == ANSWER_PENDING) {
-      if (m_pending.size() <= nLeave) return true;
-      // Rather than wait, check the next item no checker has taken.
-      if (HasUnchecked()) {
-        CheckNext(lock);
+    uint64_t nHanded = m_nHanded.load();
+    if (m_nFirst == nHanded) return true;
+    PendingItem& head = Slot(m_nFirst);
+    if (head.nAnswer.load() == ANSWER_PENDING) {
+      if (nHanded - m_nFirst <= nLeave) return true;
+      // Rather than wait, check the next items no one has taken.
+      uint64_t nStart = 0;
+      size_t nTake = Take(&nStart);
+      if (nTake > 0) {
+        Check(nStart, nTake);
         continue;
       }
-      m_bReporterWaiting = true;
-      m_cvAnswer.wait(lock, [this] { return m_pending.front().nAnswer != ANSWER_PENDING; });
-      m_bReporterWaiting = false;
+      WaitForAnswer(head);
     }
-    PendingItem item = std::move(m_pending.front());
-    m_pending.pop_front();
+    bool bRunning = head.bSkippedLink ? ReportSkippedLink(session, head.strFull)
+                                      : CountWalkedFile(session, head.strName, head.strFull) &&
+                                            ReportWalkedFile(session, head.strName, head.strFull, head.nAnswer.load());
     ++m_nFirst;
-    lock.unlock();
-    // The report runs on this thread, outside the queue's lock.
-    bool bRunning = item.bSkippedLink ? ReportSkippedLink(session, item.strFull)
-                                      : CountWalkedFile(session, item.strName, item.strFull) &&
-                                            ReportWalkedFile(session, item.strName, item.strFull, item.nAnswer);
-    lock.lock();
     if (!bRunning) {
-      DropLocked();
+      Drop();
       return false;
     }
   }
 }
 
-void CParallelChecks::DropLocked() {
-  // Checkers still checking a dropped item find it gone and keep their
-  // answer to themselves.
-  m_nFirst += m_pending.size();
-  m_pending.clear();
-  if (m_nNextUnchecked < m_nFirst) m_nNextUnchecked = m_nFirst;
+void CParallelChecks::Drop() {
+  // No one may take an item from here on; those taken are waited for, so
+  // that no slot is written while a check still reads it.
+  uint64_t nHanded = m_nHanded.load();
+  uint64_t nTaken = m_nNextUnchecked.exchange(nHanded);
+  for (uint64_t nItem = m_nFirst; nItem < std::min(nTaken, nHanded); ++nItem) WaitForAnswer(Slot(nItem));
+  m_nFirst = nHanded;
 }

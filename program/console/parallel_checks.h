@@ -1,24 +1,31 @@
 // The walk's file step with the file checks spread over checker threads.
 //
 // The walk runs on the calling thread and hands each file here in walk
-// order, where it waits as a pending item. Checker threads, and the calling
-// thread while it waits for the oldest answer, take the pending files in
-// that order and check them (the check reads only the
-// bytes it needs, so threads do not slow one another down as mapping and
-// unmapping would). The calling thread reports each item (count, log line,
-// output) strictly in walk order, as soon as the items before it are
+// order, where it waits as a pending item in a ring of slots. Checker
+// threads, and the calling thread while it waits for the oldest answer,
+// take the pending files in that order and check them (the check reads only
+// the bytes it needs, so threads do not slow one another down as mapping
+// and unmapping would). The calling thread reports each item (count, log
+// line, output) strictly in walk order, as soon as the items before it are
 // reported and its answer is in. So the output is the same, line for line,
 // as with the checks made one at a time. At most a window of items is
 // pending; the walk waits when it is full.
+//
+// Handing an item over, taking items to check and giving an answer are
+// atomic counters and stores, not a lock: a file's check is a few
+// microseconds, and a lock around each of its steps cost the threads a
+// good part of what they gain. A thread with nothing to do spins briefly,
+// then sleeps until it is woken.
 //
 // The checks touch nothing but the file they check; every effect of the
 // scan stays on the calling thread. Once the scan is stopped, the items not
 // yet reported are dropped.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -44,36 +51,43 @@ class CParallelChecks : public CWalkFileStep {
  private:
   static constexpr int ANSWER_PENDING = -2;
   // A file waiting for its answer or its report, or a skipped link waiting
-  // for its report.
+  // for its report. Item n lives in slot n % window; the calling thread
+  // writes a slot only once the item before it there is reported.
   struct PendingItem {
     String16 strName;
     String16 strFull;
-    int nAnswer = ANSWER_PENDING;
     bool bSkippedLink = false;
+    std::atomic<int> nAnswer{ANSWER_PENDING};
   };
 
+  PendingItem& Slot(uint64_t nItem) { return m_rgItems[static_cast<size_t>(nItem % m_nWindow)]; }
   void RunChecker();
-  bool HasUnchecked() const;
-  // Checks the oldest item no one has taken, with the lock let go meanwhile.
-  void CheckNext(std::unique_lock<std::mutex>& lock);
-  bool Hand(CScanSession& session, PendingItem item);
+  // Takes up to a few of the oldest items no one has taken; their count.
+  size_t Take(uint64_t* pnStart);
+  void Check(uint64_t nStart, size_t nTake);
+  bool Hand(CScanSession& session, const String16& strName, const String16& strFull, bool bSkippedLink);
   // Reports the answered items at the head; waits for the head while more
   // than nLeave are pending.
-  bool Report(CScanSession& session, size_t nLeave);
-  void DropLocked();
+  bool Report(CScanSession& session, uint64_t nLeave);
+  void WaitForAnswer(const PendingItem& item);
+  void WaitForWork();
+  // Stops the taking of the items not yet taken, waits for those being
+  // checked, and forgets them all.
+  void Drop();
 
   CheckFileFn m_pfnCheckFile;
   size_t m_nWindow;
+  std::unique_ptr<PendingItem[]> m_rgItems;
+  uint64_t m_nFirst = 0;                     // the oldest item not reported (calling thread only)
+  std::atomic<uint64_t> m_nHanded{0};        // items handed over
+  std::atomic<uint64_t> m_nNextUnchecked{0};  // the next item no one has taken
+  std::atomic<bool> m_bEnd{false};
+  // Sleeping and waking: a thread says it waits before it sleeps, so a
+  // wake-up is sent only to a thread that waits, not with every file.
   std::mutex m_mutex;
   std::condition_variable m_cvWork;    // a file to check, or the end
-  std::condition_variable m_cvAnswer;  // the head's answer came in
-  std::deque<PendingItem> m_pending;   // in walk order
-  uint64_t m_nFirst = 0;               // number of the item at the head of m_pending
-  uint64_t m_nNextUnchecked = 0;       // number of the next item no checker has taken
-  bool m_bEnd = false;
-  // Who waits on the condition variables: a wake-up is sent only to a
-  // thread that waits, not with every file.
-  int m_nCheckersWaiting = 0;
-  bool m_bReporterWaiting = false;
+  std::condition_variable m_cvAnswer;  // an answer came in
+  std::atomic<int> m_nCheckersWaiting{0};
+  std::atomic<bool> m_bReporterWaiting{false};
   std::vector<std::thread> m_checkers;
 };
