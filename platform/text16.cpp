@@ -54,10 +54,12 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 }  // namespace
 
 String16 Utf8ToString16(std::string_view bytes) {
-  String16 out;
-  out.reserve(bytes.size());
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  // Names and paths are mostly ASCII, which converts one to one.
   size_t i = 0;
+  while (i < bytes.size() && p[i] < 0x80) ++i;
+  String16 out(p, p + i);
+  out.reserve(bytes.size());
   while (i < bytes.size()) {
     uint32_t cp = 0;
     size_t n = ValidSequence(p + i, bytes.size() - i, cp);
@@ -79,9 +81,12 @@ String16 Utf8ToString16(std::string_view bytes) {
 }
 
 std::string String16ToUtf8(std::u16string_view text) {
-  std::string out;
+  // Names and paths are mostly ASCII, which converts one to one.
+  size_t i = 0;
+  while (i < text.size() && text[i] < 0x80) ++i;
+  std::string out(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i));
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (; i < text.size(); ++i) {
     uint32_t c = text[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
