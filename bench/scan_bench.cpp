@@ -7,8 +7,9 @@
 //   - the scanner with two jobs against one, on the warm tree, next to two
 //     read floors run at once over the two halves of the tree against one
 //     read floor over all of it: what this machine gives two workers; and
-//     the same two halves read by two threads of one process, which share
-//     one table of open files in the kernel, as the scanner's checkers do;
+//     the same two halves read by two threads of one process, as the
+//     scanner's checkers are (here they get less than two processes do;
+//     a table of open files per thread, tried, did not change that);
 //   - the mapped floor, which maps each file and touches the same pages (the
 //     dialog's way to check a file), beside the read floor;
 //   - clamscan with the eleven code signatures as an .ndb database, and
