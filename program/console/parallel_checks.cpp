@@ -11,9 +11,10 @@ constexpr size_t PENDING_PER_CHECKER = 256;
 // Items a thread takes to check at once.
 constexpr size_t CHECKS_PER_TAKE = 8;
 
-// How long a thread with nothing to do looks again before it sleeps: about
-// one file's check, the usual wait, and far less than a sleep and a
-// wake-up cost.
+// How often a thread with nothing to do looks again before it sleeps: some
+// microseconds to a tenth of a millisecond, by the processor; the usual wait
+// is for a take of a few files' checks, which a sleep and a wake-up would
+// double.
 constexpr int SPINS_BEFORE_SLEEP = 2000;
 
 inline void PauseProcessor() {
