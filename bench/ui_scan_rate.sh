@@ -72,30 +72,35 @@ console_scan() {  # prints files/s of one single-job console scan
   python3 -c "print(round($scanned / $seconds))"
 }
 dialog_scan() {  # prints files/s of one dialog scan by C:\bench\$1ui_bench.exe
-  local rate
-  rate=$("$WINE" "C:\\bench\\$1ui_bench.exe" scan 'C:\bench\big' 2>&1 | tr -d '\r' |
-    sed -n 's/^dialog: .*= \([0-9]*\) files\/s.*/\1/p')
-  [ -n "$rate" ] || { echo "the dialog scan of C:\\bench\\$1ui_bench.exe gave no rate" >&2; return 1; }
+  local out rate
+  out=$("$WINE" "C:\\bench\\$1ui_bench.exe" scan 'C:\bench\big' 2>&1 | tr -d '\r') || true
+  rate=$(sed -n 's/^dialog: .*= \([0-9]*\) files\/s.*/\1/p' <<<"$out")
+  # A scan that gives no rate is told, with what the bench said, and its
+  # run is left out of the figures rather than ending the others.
+  [ -n "$rate" ] || { printf 'the dialog scan of C:\\bench\\%sui_bench.exe gave no rate:\n%s\n' "$1" "$out" >&2; return 0; }
   echo "$rate"
 }
 console_scan >/dev/null  # the tree into the page cache
 console_rates=() dialog_rates=() base_rates=()
 for i in $(seq "$runs"); do
-  console_rates+=("$(console_scan)")
-  line="console (--jobs 1) ${console_rates[-1]} files/s"
+  console_rate=$(console_scan) base_rate=
   if [ -z "$base" ]; then
-    dialog_rates+=("$(dialog_scan '')")
+    dialog_rate=$(dialog_scan '')
   elif ((i % 2)); then
-    dialog_rates+=("$(dialog_scan '')")
-    base_rates+=("$(dialog_scan 'base\')")
+    dialog_rate=$(dialog_scan '') base_rate=$(dialog_scan 'base\')
   else
-    base_rates+=("$(dialog_scan 'base\')")
-    dialog_rates+=("$(dialog_scan '')")
+    base_rate=$(dialog_scan 'base\') dialog_rate=$(dialog_scan '')
   fi
-  line+=", dialog ${dialog_rates[-1]} files/s"
-  [ -z "$base" ] || line+=", earlier dialog ${base_rates[-1]} files/s"
+  if [ -z "$dialog_rate" ] || { [ -n "$base" ] && [ -z "$base_rate" ]; }; then
+    echo "run $i: left out (a dialog scan gave no rate)"
+    continue
+  fi
+  console_rates+=("$console_rate") dialog_rates+=("$dialog_rate")
+  line="console (--jobs 1) $console_rate files/s, dialog $dialog_rate files/s"
+  [ -z "$base" ] || { base_rates+=("$base_rate"); line+=", earlier dialog $base_rate files/s"; }
   echo "run $i: $line (load $(cut -d' ' -f1 /proc/loadavg))"
 done
+((${#dialog_rates[@]})) || { echo "no dialog scan gave a rate" >&2; exit 1; }
 python3 - "${console_rates[*]}" "${dialog_rates[*]}" "${base_rates[*]}" <<'PY'
 import statistics, sys
 console, dialog, base = ([float(x) for x in arg.split()] for arg in sys.argv[1:4])
