@@ -106,6 +106,22 @@ void ReadKeyUsage(DerCursor field, const uint8_t* pbEnd, CertificateRecord* pRec
                           (bits.pbContent[1] & KEY_CERT_SIGN) != 0;
 }
 
+// Whether an extension, read up to its identifier, is marked critical.
+bool IsCritical(DerCursor field) {
+  uint8_t bTag = 0;
+  DerElement flag;
+  return field.PeekTag(&bTag) && bTag == DER_TAG_BOOLEAN && field.Skip(DER_TAG_BOOLEAN, &flag) &&
+         flag.cbContent == 1 && flag.pbContent[0] != 0;
+}
+
+// The extensions the chain walk processes when they are critical: the
+// constraints on an issuer, the key usages, and the policies, which with
+// any policy acceptable and none required never change the outcome.
+bool IsProcessedExtension(const DerElement& oid) {
+  return IsObjectId(oid, OID_BASIC_CONSTRAINTS) || IsObjectId(oid, OID_KEY_USAGE) ||
+         IsObjectId(oid, OID_EXT_KEY_USAGE) || IsObjectId(oid, OID_CERTIFICATE_POLICIES);
+}
+
 // The version field's value: 0 for version 1, 2 for version 3. A field that
 // does not read as one small INTEGER is taken as version 3, which asks the
 // most of an issuer.
@@ -196,6 +212,7 @@ bool ReadKeyIdentifiers(const DerElement& extensions, const uint8_t* pbEnd,
     DerCursor field(extension.pbContent, pbEnd);
     DerElement oid;
     if (!field.Skip(DER_TAG_OID, &oid)) return false;
+    if (IsCritical(field) && !IsProcessedExtension(oid)) pRecord->bUnknownCritical = true;
     const bool bAuthority =
         IsObjectId(oid, OID_AUTHORITY_KEY_ID) || IsObjectId(oid, OID_AUTHORITY_KEY_ID_OLD);
     const bool bSubject = IsObjectId(oid, OID_SUBJECT_KEY_ID);

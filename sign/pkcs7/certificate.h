@@ -74,6 +74,9 @@ struct CertificateRecord {
   int32_t nPathLength = -1;        // its pathLenConstraint, -1 when none
   bool bKeyUsage = false;          // the key usage extension is there
   bool bKeyCertSign = false;       // and sets keyCertSign
+  // An extension marked critical that the chain walk does not process: the
+  // certificate may not be used (RFC 5280, 4.2).
+  bool bUnknownCritical = false;
 };
 
 // Reads the certificate element at pbPos, every element lying before pbEnd.

@@ -205,6 +205,11 @@ bool WalkChain(const std::vector<CertificateRecord>& certificates, const Certifi
   for (;;) {
     if (bModern && !ModernCertificateHolds(*pCurrent, pCurrent == pSigner, policy)) return false;
     if (ThumbprintIsTrusted(*pCurrent)) return true;
+    // A trusted certificate above is an anchor, whose extensions bind
+    // nothing; any other may not be used with one it cannot process.
+    if (pCurrent->bUnknownCritical)
+      return Fail(policy, Quoted(*pCurrent) +
+                              " has an extension marked critical that this check does not process");
     if (pCurrent != pSigner) {
       if (!MayIssue(*pCurrent, *chain[chain.size() - 2], nBelow, policy)) return false;
       if (!IsSelfIssuedName(*pCurrent)) ++nBelow;

@@ -45,6 +45,14 @@
 #   path0-sub      CA "Torvane Path-0 Sub CA" by path0
 #   under-NAME     "Torvane Under NAME" by ca-false, no-bc, no-certsign,
 #                  v1-ca, path0-sub and path0
+#   crit-ca        CA "Torvane Critical-Extension CA" by forge-ca, with an
+#                  extension marked critical that no checker knows
+#                  (1.3.6.1.4.1.55555.1, a NULL)
+#   crit-leaf      "Torvane Critical-Extension Signer" by forge-ca, with the
+#                  same extension
+#   policy-ca      CA "Torvane Critical-Policy CA" by forge-ca, with a
+#                  certificate policies extension marked critical
+#   under-crit-ca, under-policy-ca  "Torvane Under NAME" by those two
 # Timestamps are made offline at 2020-01-01 00:00:00 UTC (1577836800), inside
 # leaf-expired's validity: RFC 3161 tokens by osslsigncode's -TSA-certs/-TSA-key/
 # -TSA-time (attribute 1.3.6.1.4.1.311.3.3.1), PKCS#9 countersignatures
@@ -96,6 +104,11 @@
 #                             pe32  sha1    under-NAME (+NAME, and forge-ca or path0
 #                                           above it)                     failed      0  yes
 #   path0.exe                 pe32  sha1    under-path0 (+path0)          verified    1  yes
+#   crit-ca.exe               pe32  sha1    under-crit-ca (+crit-ca, forge-ca)
+#                                                                         failed      0  yes
+#   crit-leaf.exe             pe32  sha1    crit-leaf (+forge-ca)         failed      0  yes
+#   policy-ca.exe             pe32  sha1    under-policy-ca (+policy-ca, forge-ca)
+#                                                                         verified    1  yes
 # Notes: ecdsa.exe: osslsigncode verifies ECDSA, the modern profile reports it
 # as not supported. two-entries*.exe: osslsigncode refuses a certificate table
 # of more than one entry ("Corrupted attribute certificate table").
@@ -163,6 +176,12 @@ CNF
   printf 'keyUsage = critical,digitalSignature\nsubjectKeyIdentifier = hash\n'
   tv_signer_section v3_noeku serverAuth
   tv_signer_section v3_tsa critical,timeStamping
+  tv_ca_section v3_ca_crit
+  printf '1.3.6.1.4.1.55555.1 = critical,ASN1:NULL\n'
+  tv_signer_section v3_leaf_crit codeSigning
+  printf '1.3.6.1.4.1.55555.1 = critical,ASN1:NULL\n'
+  tv_ca_section v3_ca_policy
+  printf 'certificatePolicies = critical,1.3.6.1.4.1.55555.2\n'
 } > ca.cnf
 export OPENSSL_CONF=$out/ca.cnf
 
@@ -223,6 +242,12 @@ for issuer in ca-false no-bc no-certsign path0-sub path0; do
   cert "under-$issuer" "Torvane Under $issuer" "$issuer" v3_leaf sha1
 done
 cert under-v1-ca "Torvane Under v1-ca" v1-ca v3_leaf_no_aki sha1  # v1-ca has no key id
+cert crit-ca "Torvane Critical-Extension CA" forge-ca v3_ca_crit sha1
+cert crit-leaf "Torvane Critical-Extension Signer" forge-ca v3_leaf_crit sha1
+cert policy-ca "Torvane Critical-Policy CA" forge-ca v3_ca_policy sha1
+for issuer in crit-ca policy-ca; do
+  cert "under-$issuer" "Torvane Under $issuer" "$issuer" v3_leaf sha1
+done
 cat tsa-stranger.pem stranger-root.pem > tsa-stranger-chain.pem
 
 cp "$base/pe32.exe" "$base/pe64.exe" .
@@ -269,6 +294,9 @@ done
 tv_sign v1-ca.exe pe32.exe sha1 under-v1-ca v1-ca
 tv_sign path0-sub.exe pe32.exe sha1 under-path0-sub path0-sub path0
 tv_sign path0.exe pe32.exe sha1 under-path0 path0
+tv_sign crit-ca.exe pe32.exe sha1 under-crit-ca crit-ca forge-ca
+tv_sign crit-leaf.exe pe32.exe sha1 crit-leaf forge-ca
+tv_sign policy-ca.exe pe32.exe sha1 under-policy-ca policy-ca forge-ca
 rm -f ./*.tmp
 
 # Catalogs.
@@ -332,6 +360,9 @@ catalog sha1 sha1 leaf-sha1
     row "$issuer.exe" failed "sha1:failed" 0 0 "" yes ""
   done
   row path0.exe verified "sha1:verified" 1 0 "TORVANE UNDER PATH0" yes ""
+  row crit-ca.exe failed "sha1:failed" 0 0 "" yes ""
+  row crit-leaf.exe failed "sha1:failed" 0 0 "" yes ""
+  row policy-ca.exe verified "sha1:verified" 1 0 "TORVANE UNDER POLICY-CA" yes ""
   cat_row() {  # file, catalog, modern, classic, status, name, oss, note
     printf 'catalog\t%s\t%s\t%s\t-\t%s\t%s\t%s\t%s\t%s\n' "$@"
   }
