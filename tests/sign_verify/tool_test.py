@@ -37,6 +37,12 @@ def win_path(path):
 
 def run(*args):
     p = subprocess.run(wine + [tool, *args], capture_output=True, timeout=300)
+    # Under a loaded machine Wine has ended a run with status 1 and no output
+    # at all, which the tool never does (it answers on standard output or
+    # says why on standard error): such a run is tried once more, and said.
+    if windows and p.returncode != 0 and not p.stdout and not p.stderr:
+        print("note: wine ended %r with status %d and no output; running it again" % (args, p.returncode))
+        p = subprocess.run(wine + [tool, *args], capture_output=True, timeout=300)
     return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
 
 
