@@ -157,9 +157,11 @@ bool CParallelChecks::Report(CScanSession& session, uint64_t nLeave) {
       }
       WaitForAnswer(head);
     }
-    bool bRunning = head.bSkippedLink ? ReportSkippedLink(session, head.strFull)
-                                      : CountWalkedFile(session, head.strName, head.strFull) &&
-                                            ReportWalkedFile(session, head.strName, head.strFull, head.nAnswer.load());
+    bool bRunning =
+        head.bSkippedLink
+            ? ReportSkippedLink(session, head.strFull)
+            : CountWalkedFile(session, head.strName, head.strFull) &&
+                  ReportWalkedFile(session, head.strName, head.strFull, head.nAnswer.load());
     ++m_nFirst;
     if (!bRunning) {
       Drop();
@@ -173,6 +175,8 @@ void CParallelChecks::Drop() {
   // that no slot is written while a check still reads it.
   uint64_t nHanded = m_nHanded.load();
   uint64_t nTaken = m_nNextUnchecked.exchange(nHanded);
-  for (uint64_t nItem = m_nFirst; nItem < std::min(nTaken, nHanded); ++nItem) WaitForAnswer(Slot(nItem));
+  for (uint64_t nItem = m_nFirst; nItem < std::min(nTaken, nHanded); ++nItem) {
+    WaitForAnswer(Slot(nItem));
+  }
   m_nFirst = nHanded;
 }

@@ -86,18 +86,22 @@ Bytes BasicConstraints(const Bytes& content, bool bCritical) {
 inline constexpr uint8_t OID_UNKNOWN_FOR_TESTS[] = {0x2B, 0x06, 0x01, 0x04, 0x01, 0x83, 0xB2, 0x03, 0x01};
 
 std::function<void(const CertificateRecord&)> ExpectUnknownCritical(bool bUnknownCritical) {
-  return [bUnknownCritical](const CertificateRecord& r) { EXPECT_EQ(r.bUnknownCritical, bUnknownCritical); };
+  return [bUnknownCritical](const CertificateRecord& r) {
+    EXPECT_EQ(r.bUnknownCritical, bUnknownCritical);
+  };
 }
 
 const CertificateRow kCertificateRows[] = {
     {"unknown_extension_marked_critical",
      [](CertificateParts& p) {
-       p.extensions = Extensions({BasicConstraints({}, false), Extension(OID_UNKNOWN_FOR_TESTS, Null(), true)});
+       p.extensions =
+           Extensions({BasicConstraints({}, false), Extension(OID_UNKNOWN_FOR_TESTS, Null(), true)});
      },
      true, ExpectUnknownCritical(true)},
     {"processed_extensions_critical_and_unknown_ones_not",
      [](CertificateParts& p) {
-       p.extensions = Extensions({BasicConstraints({}, true), Extension(OID_KEY_USAGE, Tlv(0x03, {0x07, 0x80}), true),
+       p.extensions = Extensions({BasicConstraints({}, true),
+                                  Extension(OID_KEY_USAGE, Tlv(0x03, {0x07, 0x80}), true),
                                   Extension(OID_EXT_KEY_USAGE, Tlv(0x30, Oid(OID_KP_CODE_SIGNING)), true),
                                   Extension(OID_CERTIFICATE_POLICIES, Tlv(0x30, {}), true),
                                   Extension(OID_UNKNOWN_FOR_TESTS, Null(), false)});
