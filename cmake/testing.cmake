@@ -31,9 +31,29 @@ if(TV_BUILD_TESTS)
   enable_testing()
   # The TSan build builds only this: the tests labelled `threads`.
   add_custom_target(tv_threads_tests)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
-  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # GoogleTest is compiled once per toolchain: the native builds take the
+  # distribution's compiled library (its sanitizer-free code is fine beside
+  # ASan; the TSan build compiles its own so every lock it sees is
+  # instrumented), the mingw builds compile it from its sources.
+  if(NOT WIN32 AND NOT TV_SANITIZE MATCHES "thread")
+    find_package(GTest REQUIRED)
+  else()
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  endif()
+  # Test programs are compiled without optimisation: optimising GoogleTest's
+  # expanded assertions took about half of every build, and no test is
+  # timed (the code under test keeps the build's optimisation). Parsing
+  # GoogleTest and the standard library took another seventh: every test
+  # program reuses one precompiled header of them.
+  set(TV_TEST_COMPILE_OPTIONS -O0)
+  add_library(tv_test_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/test_pch.cpp)
+  target_link_libraries(tv_test_pch PUBLIC GTest::gtest)
+  target_compile_options(tv_test_pch PRIVATE ${TV_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(tv_test_pch PRIVATE
+    <gtest/gtest.h> <algorithm> <cstring> <filesystem> <fstream> <functional>
+    <map> <ostream> <sstream> <string> <vector>)
 elseif(TV_FUZZ)
   enable_testing()
 endif()
@@ -54,7 +74,9 @@ function(tv_add_gtest name)
     list(APPEND T_SOURCES ${T_POSIX_SOURCES})
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${TV_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(${name} REUSE_FROM tv_test_pch)
   add_test(NAME ${name} COMMAND ${name})
   if("threads" IN_LIST T_LABELS)
     add_dependencies(tv_threads_tests ${name})

@@ -15,6 +15,9 @@ launcher=()
 # ccache, where installed, shares objects between builds and checkouts.
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # The test programs share a precompiled header, which ccache caches only
+  # when told to ignore what a precompiled header cannot carry.
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 fi
 
 configure() {  # dir, extra cmake arguments...
@@ -47,6 +50,8 @@ build_one() {
   esac
   echo "build: $1"
   local started=$SECONDS
+  local log_lines
+  log_lines=$(wc -l < "build/$1/.ninja_log" 2>/dev/null || echo 0)
   if ((only_deliverables)); then
     local extra=()
     [ "$1" != linux ] || extra=(tv_demo_folder)
@@ -58,6 +63,16 @@ build_one() {
     cmake --build "build/$1" -j "$jobs"
   fi
   echo "build: $1 took $((SECONDS - started)) s"
+  heaviest_steps "build/$1/.ninja_log" "$log_lines"
+}
+
+# The five longest steps of the build that just ran, from ninja's own log
+# (start and end in ms of each step, a step with several outputs on one line
+# each; the lines after SKIP are this run's).
+heaviest_steps() {  # log, lines to skip
+  [ -f "$1" ] || return 0
+  tail -n +"$(($2 + 1))" "$1" | awk -F'\t' '!/^#/ && !seen[$1 " " $2]++ { printf "%8.1f s  %s\n", ($2 - $1) / 1000, $4 }' |
+    sort -rn | head -n 5 | sed 's/^/  heaviest: /'
 }
 
 only_deliverables=0

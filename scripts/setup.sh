@@ -10,7 +10,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ python3 file dpkg-dev
   g++-mingw-w64-i686-posix binutils-mingw-w64 mingw-w64-tools
-  googletest libglib2.0-dev pkg-config
+  googletest libgtest-dev libglib2.0-dev pkg-config ccache
 )
 # What the tests and the benchmarks need besides.
 if [ "${1:-all}" != main ]; then
