@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "common/command_line.h"
 #include "common/version.h"
 #include "platform/clock.h"
 #include "platform/console_out.h"
@@ -22,8 +23,8 @@
 
 namespace {
 
-int UsageError(const String16& strMessage, bool bCanSweep) {
-  WriteConsoleText(CONSOLE_STDERR, u"torvane-scan: " + strMessage + u"\n\n" + ConsoleUsageText(bCanSweep));
+int UsageError(const String16& strMessage) {
+  WriteConsoleText(CONSOLE_STDERR, UsageErrorLine(u"torvane-scan", strMessage));
   FlushConsole(CONSOLE_STDERR);
   return SCAN_EXIT_USAGE;
 }
@@ -110,62 +111,37 @@ String16 ConsoleUsageText(bool bCanSweep) {
 
 bool ParseConsoleOptions(const std::vector<String16>& args, bool bCanSweep, ConsoleOptions* pOptions,
                          String16* pstrError) {
+  static constexpr OptionSpec OPTIONS[] = {{u"--json", false},  {u"--sweep", false}, {u"--log", false},
+                                           {u"--remove", false}, {u"--report", true}, {u"--jobs", true}};
   *pOptions = ConsoleOptions{};
-  bool bOptionsEnd = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const String16& arg = args[i];
-    if (bOptionsEnd || arg.size() < 2 || arg[0] != u'-') {
-      pOptions->paths.push_back(arg);
-      continue;
-    }
-    if (arg == u"--") {
-      bOptionsEnd = true;
-    } else if (arg == u"--json") {
-      pOptions->bJson = true;
-    } else if (arg == u"--sweep") {
-      pOptions->bSweep = true;
-    } else if (arg == u"--log") {
-      pOptions->bLog = true;
-    } else if (arg == u"--remove") {
-      pOptions->bRemove = true;
-    } else if (arg == u"--help" || arg == u"-h") {
-      pOptions->bHelp = true;
-    } else if (arg == u"--version") {
-      pOptions->bVersion = true;
-    } else if (arg == u"--report" || arg.rfind(u"--report=", 0) == 0) {
-      if (!pOptions->strReport.empty()) {
-        *pstrError = u"--report given twice";
-        return false;
-      }
-      if (arg != u"--report") {
-        pOptions->strReport = arg.substr(9);
-      } else if (i + 1 < args.size()) {
-        pOptions->strReport = args[++i];
-      }
-      if (pOptions->strReport.empty()) {
-        *pstrError = u"--report needs a FILE";
-        return false;
-      }
-    } else if (arg == u"--jobs" || arg.rfind(u"--jobs=", 0) == 0) {
-      String16 strValue;
-      if (arg == u"--jobs") {
-        if (i + 1 == args.size()) {
-          *pstrError = u"--jobs needs a number";
-          return false;
-        }
-        strValue = args[++i];
-      } else {
-        strValue = arg.substr(7);
-      }
-      pOptions->nJobs = ParseJobs(strValue);
-      if (pOptions->nJobs == 0) {
-        *pstrError = u"--jobs takes a number from 1 to " + Utf8ToString16(std::to_string(SCAN_JOBS_MAX)) +
-                     u", not \"" + strValue + u"\"";
-        return false;
-      }
-    } else {
-      *pstrError = u"unknown option " + arg;
+  CArgReader reader(args, OPTIONS, std::size(OPTIONS));
+  for (ArgKind nKind = reader.Next(); nKind != ARG_END; nKind = reader.Next()) {
+    const String16& strName = reader.Name();
+    if (nKind == ARG_ERROR) {
+      *pstrError = reader.Error();
       return false;
+    } else if (nKind == ARG_OPERAND) {
+      pOptions->paths.push_back(reader.Value());
+    } else if (strName == u"--json") {
+      pOptions->bJson = true;
+    } else if (strName == u"--sweep") {
+      pOptions->bSweep = true;
+    } else if (strName == u"--log") {
+      pOptions->bLog = true;
+    } else if (strName == u"--remove") {
+      pOptions->bRemove = true;
+    } else if (strName == u"--help") {
+      pOptions->bHelp = true;
+    } else if (strName == u"--version") {
+      pOptions->bVersion = true;
+    } else if (strName == u"--report") {
+      if (!pOptions->strReport.empty()) reader.Fail(u"--report given twice");
+      pOptions->strReport = reader.Value();
+    } else if (strName == u"--jobs") {
+      pOptions->nJobs = ParseJobs(reader.Value());
+      if (pOptions->nJobs == 0)
+        reader.Fail(u"--jobs takes a number from 1 to " + Utf8ToString16(std::to_string(SCAN_JOBS_MAX)) +
+                    u", not \"" + reader.Value() + u"\"");
     }
   }
   if (pOptions->bHelp || pOptions->bVersion) return true;
@@ -293,7 +269,7 @@ int RunConsoleScanner(const std::vector<String16>& args, const ConsoleServices& 
   ConsoleOptions options;
   String16 strError;
   if (!ParseConsoleOptions(args, services.bCanSweep, &options, &strError)) {
-    return UsageError(strError, services.bCanSweep);
+    return UsageError(strError);
   }
   if (options.bHelp || options.bVersion) {
     WriteConsoleText(CONSOLE_STDOUT, options.bHelp ? ConsoleUsageText(services.bCanSweep)

@@ -1,5 +1,6 @@
 #include "program/report/fleet_report.h"
 
+#include "common/command_line.h"
 #include "common/version.h"
 
 #include "platform/console_out.h"
@@ -12,7 +13,7 @@
 namespace {
 
 int UsageError(const String16& strMessage) {
-  WriteConsoleText(CONSOLE_STDERR, u"torvane-report: " + strMessage + u"\n\n" + ReportUsageText());
+  WriteConsoleText(CONSOLE_STDERR, UsageErrorLine(u"torvane-report", strMessage));
   FlushConsole(CONSOLE_STDERR);
   return REPORT_EXIT_USAGE;
 }
@@ -65,26 +66,26 @@ void ReadPath(const String16& strPath, ReportInput* pInput) {
 }  // namespace
 
 bool ParseReportOptions(const std::vector<String16>& args, ReportOptions* pOptions, String16* pstrError) {
+  static constexpr OptionSpec OPTIONS[] = {{u"--json", false}, {u"--csv", false}, {u"--all", false}};
   *pOptions = ReportOptions{};
-  bool bOptionsEnd = false;
-  for (const String16& arg : args) {
-    if (bOptionsEnd || arg.size() < 2 || arg[0] != u'-') {
-      pOptions->paths.push_back(arg);
-    } else if (arg == u"--") {
-      bOptionsEnd = true;
-    } else if (arg == u"--json") {
-      pOptions->bJson = true;
-    } else if (arg == u"--csv") {
-      pOptions->bCsv = true;
-    } else if (arg == u"--all") {
-      pOptions->bAll = true;
-    } else if (arg == u"--help" || arg == u"-h") {
-      pOptions->bHelp = true;
-    } else if (arg == u"--version") {
-      pOptions->bVersion = true;
-    } else {
-      *pstrError = u"unknown option " + arg;
+  CArgReader reader(args, OPTIONS, std::size(OPTIONS));
+  for (ArgKind nKind = reader.Next(); nKind != ARG_END; nKind = reader.Next()) {
+    const String16& strName = reader.Name();
+    if (nKind == ARG_ERROR) {
+      *pstrError = reader.Error();
       return false;
+    } else if (nKind == ARG_OPERAND) {
+      pOptions->paths.push_back(reader.Value());
+    } else if (strName == u"--json") {
+      pOptions->bJson = true;
+    } else if (strName == u"--csv") {
+      pOptions->bCsv = true;
+    } else if (strName == u"--all") {
+      pOptions->bAll = true;
+    } else if (strName == u"--help") {
+      pOptions->bHelp = true;
+    } else if (strName == u"--version") {
+      pOptions->bVersion = true;
     }
   }
   if (pOptions->bJson && pOptions->bCsv) {

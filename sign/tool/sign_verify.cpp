@@ -1,5 +1,6 @@
 #include "sign/tool/sign_verify.h"
 
+#include "common/command_line.h"
 #include "common/version.h"
 #include "platform/console_out.h"
 #include "platform/dir_listing.h"
@@ -16,8 +17,7 @@ namespace {
 constexpr char16_t CATALOG_SUBFOLDER[] = u"{F750E6C3-38EE-11D1-85E5-00C04FC295EE}";
 
 int UsageError(const String16& strMessage) {
-  WriteConsoleText(CONSOLE_STDERR,
-                   u"sign-verify: " + strMessage + u"\n\n" + VerifyUsageText(SystemHasRegistryRoots()));
+  WriteConsoleText(CONSOLE_STDERR, UsageErrorLine(u"sign-verify", strMessage));
   FlushConsole(CONSOLE_STDERR);
   return VERIFY_EXIT_USAGE;
 }
@@ -43,8 +43,8 @@ bool IsReadable(const String16& strPath) {
 
 String16 Count(uint32_t n) { return Utf8ToString16(std::to_string(n)); }
 
-// Adds the roots of one --roots path; VERIFY_EXIT_USAGE (after the usage
-// text) when it names nothing to read or holds no certificate at all.
+// Adds the roots of one --roots path; VERIFY_EXIT_USAGE (after a usage
+// error line) when it names nothing to read or holds no certificate at all.
 int LoadRoots(const String16& strRoots) {
   RootFilesSummary summary;
   const RootFilesResult nRoots = LoadRootFiles(strRoots.c_str(), &summary);
@@ -64,39 +64,27 @@ int LoadRoots(const String16& strRoots) {
 
 bool ParseVerifyOptions(const std::vector<String16>& args, VerifyOptions* pOptions,
                         String16* pstrError) {
+  static constexpr OptionSpec OPTIONS[] = {{u"--json", false}, {u"--roots", true}, {u"--catroot", true}};
   *pOptions = VerifyOptions{};
-  bool bOptionsEnd = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const String16& arg = args[i];
-    if (bOptionsEnd || arg.size() < 2 || arg[0] != u'-') {
-      pOptions->files.push_back(arg);
-      continue;
-    }
-    if (arg == u"--") {
-      bOptionsEnd = true;
-    } else if (arg == u"--json") {
-      pOptions->bJson = true;
-    } else if (arg == u"--help" || arg == u"-h") {
-      pOptions->bHelp = true;
-    } else if (arg == u"--version") {
-      pOptions->bVersion = true;
-    } else if (arg == u"--roots" || arg == u"--catroot") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        *pstrError = arg + u" needs a path";
-        return false;
-      }
-      if (arg == u"--roots") {
-        pOptions->roots.push_back(args[++i]);  // a vendor's root beside the system's bundle
-        continue;
-      }
-      if (!pOptions->strCatroot.empty()) {
-        *pstrError = arg + u" given twice";
-        return false;
-      }
-      pOptions->strCatroot = args[++i];
-    } else {
-      *pstrError = u"unknown option " + arg;
+  CArgReader reader(args, OPTIONS, std::size(OPTIONS));
+  for (ArgKind nKind = reader.Next(); nKind != ARG_END; nKind = reader.Next()) {
+    const String16& strName = reader.Name();
+    if (nKind == ARG_ERROR) {
+      *pstrError = reader.Error();
       return false;
+    } else if (nKind == ARG_OPERAND) {
+      pOptions->files.push_back(reader.Value());
+    } else if (strName == u"--json") {
+      pOptions->bJson = true;
+    } else if (strName == u"--help") {
+      pOptions->bHelp = true;
+    } else if (strName == u"--version") {
+      pOptions->bVersion = true;
+    } else if (strName == u"--roots") {
+      pOptions->roots.push_back(reader.Value());  // a vendor's root beside the system's bundle
+    } else if (strName == u"--catroot") {
+      if (!pOptions->strCatroot.empty()) reader.Fail(u"--catroot given twice");
+      pOptions->strCatroot = reader.Value();
     }
   }
   if (!pOptions->bHelp && !pOptions->bVersion && pOptions->files.empty()) {

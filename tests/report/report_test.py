@@ -162,7 +162,8 @@ try:
           "a missing path is named, exit 2 (got %d, %r)" % (rc, err))
     for args in ([], ["--json", "--csv", win_path(records)], ["--nope", win_path(records)]):
         rc, out, err = run(report, *args)
-        check(rc == 2 and "usage: torvane-report" in err and out == b"", "usage error for %r" % args)
+        check(rc == 2 and re.fullmatch(r"torvane-report: [^\n]+ \(see torvane-report --help\)\r?\n", err)
+              and out == b"", "usage error, one line, for %r: %r" % (args, err))
     rc, out, _ = run(report, "--help")
     check(rc == 0 and b"--all" in out and b"Exit status" in out, "--help")
 finally:

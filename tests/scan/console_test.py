@@ -105,11 +105,16 @@ def report_file(demo, clean):
     for args in (["--report"], ["--report=", win_path(clean)],
                  ["--report", win_path(report), "--report", win_path(report), win_path(clean)]):
         rc, out, err = run(*args)
-        check(rc == 2 and b"usage: torvane-scan" in err and out == b"", "usage error for %r" % args)
+        check(rc == 2 and usage_error(err) and out == b"", "usage error for %r: %r" % (args, err))
 
 
 def win_path(path):
     return shared_win_path(path, windows)
+
+
+def usage_error(err):
+    """One line naming the fault and pointing to --help, not the help text."""
+    return re.fullmatch(rb"torvane-scan: [^\n]+ \(see torvane-scan --help\)\r?\n", err) is not None
 
 
 def set_immutable(path, on):
@@ -539,10 +544,10 @@ try:
     rc, out, _ = run("--json", win_path(os.path.join(demo, "system", "service.exe")))
     check(rc == 1 and summary(out)["scanned"] == 1 and summary(out)["found"] == 1, "single file")
 
-    # Usage errors: 2, a message and the usage text on stderr.
+    # Usage errors: 2, and one line on stderr naming the fault.
     for args in ([], ["--nope", demo], ["--jobs", "0", demo], ["--jobs=x", demo], ["--jobs"]):
         rc, out, err = run(*args)
-        check(rc == 2 and b"usage: torvane-scan" in err and out == b"", "usage error for %r" % args)
+        check(rc == 2 and usage_error(err) and out == b"", "usage error for %r: %r" % (args, err))
     rc, out, _ = run("--help")
     check(rc == 0 and all(o in out for o in (b"--json", b"--sweep", b"--log", b"--remove", b"--jobs"))
           and b"Exit status" in out, "--help")

@@ -16,6 +16,7 @@ been fetched (target tv_debian_signed), and the script says when it has not.
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -73,7 +74,7 @@ try:
     for word in ("--json", "--roots", "--catroot", "Exit status", "CheckFileSign_Own", "CheckFileSign_Com"):
         check(word in out, "--help mentions %s" % word)
 
-    # Usage errors: exit 2, the usage on stderr, nothing on stdout.
+    # Usage errors: exit 2, one line on stderr naming the fault, nothing on stdout.
     for args, what in ((["--json"], "no FILE"), (["--bogus", fx("pe32.exe")], "unknown option"),
                        ([fx("pe32.exe"), "--roots"], "--roots without a path"),
                        (["--roots", win_path(os.path.join(work, "missing.pem")), fx("pe32.exe")],
@@ -82,7 +83,8 @@ try:
                        (["--catroot", fx("pe32.exe"), fx("pe32.exe")], "--catroot on a file")):
         rc, out, err = run(*args)
         check(rc == 2, "%s: exit 2 (got %d)" % (what, rc))
-        check("usage: sign-verify" in err and out == "", "%s: usage on stderr only" % what)
+        check(re.fullmatch(r"sign-verify: [^\n]+ \(see sign-verify --help\)\r?\n", err) is not None and out == "",
+              "%s: one usage line on stderr only: %r" % (what, err))
 
     # The roots three ways: PEM, DER, a folder holding both roots.
     folder = os.path.join(work, "roots")
