@@ -41,6 +41,8 @@ import tempfile
 import threading
 import time
 
+import yaml
+
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from script_checks import check, failures  # noqa: E402
 
@@ -381,6 +383,32 @@ try:
           and lines2[2] == "total: 0 machines, 0 need attention; 1 not reached; 0 files scanned, 0 found, 0 removed, "
                            "0 still on disk", "second run's table: %r" % lines2)
     check(report_lines(run1) == lines, "the first run's table is untouched")
+
+    # The play's defaults as Ansible makes them, the Windows ones too (no
+    # Windows machine here evaluates them).
+    defaults = dict(yaml.safe_load(open(playbook))[0]["vars"])
+    for name in ("tv_started", "tv_run", "tv_records"):  # the run's, made by its first task
+        del defaults[name]
+    probe = os.path.join(work, "defaults.yml")
+    with open(probe, "w") as f:
+        json.dump([{"hosts": "localhost", "gather_facts": False, "vars": defaults, "tasks": [
+            {"ansible.builtin.copy": {"dest": os.path.join(work, "defaults.json"),
+                                      "content": "{{ %s | to_json }}" % ("{" + ", ".join(
+                                          "'%s': %s" % (n, n) for n in sorted(defaults)) + "}")}}]}], f)
+    p = subprocess.run(["ansible-playbook", probe], capture_output=True, env=env)
+    made = json.load(open(os.path.join(work, "defaults.json"))) if p.returncode == 0 else p.stdout[-2000:]
+    check(isinstance(made, dict) and made == {
+        "tv_remove": False, "tv_dist": os.path.join(work, "../../dist"),
+        "tv_linux_program": os.path.join(work, "../../dist/linux/torvane-scan"),
+        "tv_report_program": os.path.join(work, "../../dist/linux/torvane-report"),
+        "tv_linux_dir": "/var/tmp/torvane", "tv_linux_remote_program": "/var/tmp/torvane/torvane-scan",
+        "tv_linux_record": "/var/tmp/torvane/record.json", "tv_linux_paths": ["/"],
+        "tv_windows_dir": r"C:\ProgramData\Torvane",
+        "tv_windows_remote_program": r"C:\ProgramData\Torvane\torvane-scan.exe",
+        "tv_windows_record": r"C:\ProgramData\Torvane\record.json", "tv_windows_root": "C:\\",
+        "tv_windows_paths": ["C:\\"],
+        "tv_scan_prefix": [], "tv_scan_environment": {}},
+        "the play's defaults: %r" % (made,))
 
     # The Windows play: syntax, modules and variables as Ansible reads them.
     win_inventory = os.path.join(work, "windows.ini")

@@ -160,8 +160,8 @@ try:
     args = ["--expect", "files-03", "--expect=missing-7", "--expect-file", win_path(expect_file), win_path(records)]
     rc, out, err = run(report, *args)
     lines = out.decode("utf-8").splitlines()
-    check(rc == 1 and [l.split(None, 1) for l in lines[1:3]] == [["missing-7", "not reached"],
-                                                                 ["zz-gone", "not reached: unreachable: Connection refused"]]
+    not_reached = [["missing-7", "not reached"], ["zz-gone", "not reached: unreachable: Connection refused"]]
+    check(rc == 1 and [l.split(None, 1) for l in lines[1:3]] == not_reached
           and [l.split()[0] for l in lines[3:6]] == ["files-03", "DB-02", "web-01"]
           and "; 2 not reached; " in lines[-1], "expected hosts: exit %d %r" % (rc, lines))
     rc, rows, _ = report_json(*args)
