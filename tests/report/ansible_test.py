@@ -173,7 +173,7 @@ env = dict(os.environ, LC_ALL="C.UTF-8", ANSIBLE_HOME=os.path.join(work, "ansibl
            ANSIBLE_PIPELINING="1", ANSIBLE_SSH_ARGS="-o ControlMaster=auto -o ControlPersist=30s",
            ANSIBLE_SSH_CONTROL_PATH_DIR=os.path.join(work, "cp"))
 var_tmp_before = os.path.exists("/var/tmp/torvane")
-machines = {}  # name -> dict(address, proc, root)
+machines = {}  # host name -> its address, sshd, home, /var/tmp and tree
 listener = None
 stuck = None
 try:
