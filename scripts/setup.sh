@@ -20,7 +20,7 @@ if [ "${1:-all}" != main ]; then
     wine64 wine xvfb xauth xdotool x11-utils imagemagick fonts-wqy-zenhei locales
     openssl osslsigncode
     man-db groff-base
-    ansible
+    ansible openssh-server
     clamav yara hyperfine time
   )
 fi

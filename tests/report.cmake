@@ -1,6 +1,6 @@
 # Included by program/report/CMakeLists.txt.
 # torvane-report end to end over records torvane-scan writes (natively, and
-# the x64 build under Wine), and the deployment playbook over local hosts.
+# the x64 build under Wine), and the deployment playbook over SSH.
 # The scripts run with the host's Python, never through the Wine emulator.
 find_package(Python3 COMPONENTS Interpreter)
 if(NOT TV_BUILD_TESTS OR NOT Python3_FOUND)
@@ -21,10 +21,11 @@ elseif(CMAKE_SIZEOF_VOID_P EQUAL 8 AND CMAKE_CROSSCOMPILING_EMULATOR)
 endif()
 
 if(NOT WIN32 AND NOT TV_SANITIZE)
-  # Ansible runs the playbook over local hosts: the Linux build's scanner
-  # is what it copies to them.
+  # Ansible runs the playbook over SSH to machines of their own on
+  # loopback addresses: the Linux build's scanner is what it copies to
+  # them. Where namespaces cannot be made the script exits 77: skipped.
   add_test(NAME report_ansible
     COMMAND ${Python3_EXECUTABLE} ${TV_REPORT_TESTS_DIR}/ansible_test.py
       $<TARGET_FILE:torvane-scan> $<TARGET_FILE:torvane-report> $<TARGET_FILE:torvane-make-demo>)
-  set_tests_properties(report_ansible PROPERTIES TIMEOUT 600)
+  set_tests_properties(report_ansible PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
 endif()

@@ -1,6 +1,7 @@
 #include "program/report/fleet_output.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "common/json_text.h"
@@ -30,10 +31,16 @@ std::vector<String16> TextCells(const FleetRecord& r) {
           Number16(r.nOnDisk), Number16(r.nExit), StateText(r)};
 }
 
+// "not reached", and what is known of why.
+String16 NotReachedText(const NotReached& host) {
+  return host.strWhy.empty() ? String16(u"not reached") : u"not reached: " + host.strWhy;
+}
+
 String16 TotalsText(const FleetTotals& t) {
   String16 str = u"total: " + Number16(t.nMachines) + (t.nMachines == 1 ? u" machine, " : u" machines, ") +
-                 Number16(t.nAttention) + (t.nAttention == 1 ? u" needs attention; " : u" need attention; ") +
-                 Number16(t.nScanned) + u" files scanned, " + Number16(t.nFound) + u" found, " +
+                 Number16(t.nAttention) + (t.nAttention == 1 ? u" needs attention; " : u" need attention; ");
+  if (t.nNotReached > 0) str += Number16(t.nNotReached) + u" not reached; ";
+  str += Number16(t.nScanned) + u" files scanned, " + Number16(t.nFound) + u" found, " +
                  Number16(t.nRemoved) + u" removed, " + Number16(t.nOnDisk) + u" still on disk";
   if (t.nLeftOut > 0) {
     str += u"; " + Number16(t.nLeftOut) + (t.nLeftOut == 1 ? u" file" : u" files") +
@@ -45,9 +52,14 @@ String16 TotalsText(const FleetTotals& t) {
 std::string JsonBool(bool b) { return b ? "true" : "false"; }
 
 // A CSV field, quoted when it holds a separator, a quotation mark or a
-// line end (quotation marks doubled).
+// line end (quotation marks doubled). A field that a spreadsheet would take
+// for a formula (its first character = + - @, or a tab or CR before one)
+// gets a leading apostrophe, which makes it text: host names and paths
+// come from other machines.
 std::string CsvField(const String16& str) {
   std::string bytes = String16ToUtf8(str);
+  constexpr std::string_view FORMULA_LEADS = "=+-@\t\r";
+  if (!bytes.empty() && FORMULA_LEADS.find(bytes[0]) != std::string_view::npos) bytes.insert(0, 1, '\'');
   if (bytes.find_first_of(",\"\r\n") == std::string::npos) return bytes;
   std::string quoted = "\"";
   for (char c : bytes) {
@@ -62,13 +74,23 @@ std::string CsvField(const String16& str) {
 String16 FleetText(const FleetTable& table) {
   std::vector<std::vector<String16>> lines = {
       {u"host", u"started (UTC)", u"scanned", u"found", u"removed", u"on disk", u"exit", u"attention"}};
+  // A host not reached has a name and the rest of its line says why.
+  for (const NotReached& host : table.notReached) {
+    lines.push_back({Printable(host.strHost), Printable(NotReachedText(host))});
+  }
   for (const FleetRecord& record : table.rows) lines.push_back(TextCells(record));
   std::vector<size_t> widths(lines[0].size(), 0);
   for (const auto& cells : lines) {
-    for (size_t i = 0; i < cells.size(); ++i) widths[i] = std::max(widths[i], cells[i].size());
+    widths[0] = std::max(widths[0], cells[0].size());
+    if (cells.size() < widths.size()) continue;
+    for (size_t i = 1; i < cells.size(); ++i) widths[i] = std::max(widths[i], cells[i].size());
   }
   String16 str;
   for (const auto& cells : lines) {
+    if (cells.size() < widths.size()) {
+      str += cells[0] + String16(widths[0] - cells[0].size(), u' ') + u"  " + cells[1] + u"\n";
+      continue;
+    }
     String16 strLine;
     for (size_t i = 0; i < cells.size(); ++i) {
       String16 strPad(widths[i] - cells[i].size(), u' ');
@@ -85,6 +107,10 @@ String16 FleetText(const FleetTable& table) {
 
 std::string FleetJson(const FleetTable& table) {
   std::string out;
+  for (const NotReached& host : table.notReached) {
+    out += "{\"kind\":\"not_reached\",\"host\":" + JsonString(host.strHost) + ",\"why\":" + JsonString(host.strWhy) +
+           "}\n";
+  }
   for (const FleetRecord& r : table.rows) {
     out += "{\"kind\":\"machine\",\"host\":" + JsonString(r.strHost) + ",\"started\":" + JsonString(r.strStarted) +
            ",\"version\":" + JsonString(r.strVersion) + ",\"scanned\":" + std::to_string(r.nScanned) +
@@ -97,12 +123,17 @@ std::string FleetJson(const FleetTable& table) {
   out += "{\"kind\":\"totals\",\"machines\":" + std::to_string(t.nMachines) +
          ",\"attention\":" + std::to_string(t.nAttention) + ",\"scanned\":" + std::to_string(t.nScanned) +
          ",\"found\":" + std::to_string(t.nFound) + ",\"removed\":" + std::to_string(t.nRemoved) +
-         ",\"on_disk\":" + std::to_string(t.nOnDisk) + ",\"left_out\":" + std::to_string(t.nLeftOut) + "}\n";
+         ",\"on_disk\":" + std::to_string(t.nOnDisk) + ",\"left_out\":" + std::to_string(t.nLeftOut) +
+         ",\"not_reached\":" + std::to_string(t.nNotReached) + "}\n";
   return out;
 }
 
 std::string FleetCsv(const FleetTable& table) {
   std::string out = "host,started,version,scanned,found,removed,on_disk,exit,interrupted,attention,latest,file\r\n";
+  // A host not reached: its name and, under attention, why; no counts.
+  for (const NotReached& host : table.notReached) {
+    out += CsvField(host.strHost) + ",,,,,,,,," + CsvField(NotReachedText(host)) + ",,\r\n";
+  }
   for (const FleetRecord& r : table.rows) {
     out += CsvField(r.strHost) + "," + CsvField(r.strStarted) + "," + CsvField(r.strVersion) + "," +
            std::to_string(r.nScanned) + "," + std::to_string(r.nFound) + "," + std::to_string(r.nRemoved) + "," +

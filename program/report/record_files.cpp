@@ -21,32 +21,65 @@ bool ListRecordFiles(const String16& strFolder, std::vector<String16>* pFiles) {
   return true;
 }
 
-RecordResult ReadRecordFile(const String16& strPath, FleetRecord* pRecord, String16* pstrWhy) {
-  pRecord->strFile = strPath;
+namespace {
+
+enum FileRead {
+  FILE_READ_OK,
+  FILE_READ_TOO_LARGE,
+  FILE_READ_FAILED,  // *pstrWhy says why
+};
+
+// The whole file copied into *pBytes, at most cbMax bytes.
+FileRead ReadWholeFile(const String16& strPath, uint64_t cbMax, std::vector<uint8_t>* pBytes, String16* pstrWhy) {
   MappedFile file;
-  switch (file.Open(strPath.c_str(), MAPSHARE_ALL, RECORD_FILE_MAX)) {
+  switch (file.Open(strPath.c_str(), MAPSHARE_ALL, cbMax)) {
     case MAPPED_OK: break;
-    case MAPPED_TOO_LARGE:
-      *pstrWhy = u"larger than any record (64 MiB)";
-      return RECORD_NOT_A_RECORD;
+    case MAPPED_TOO_LARGE: return FILE_READ_TOO_LARGE;
     case MAPPED_FAILED:
       // Nothing to map: an empty file (a run stopped before its first
       // line, or a file that never held one), a pipe or a device.
       *pstrWhy = u"empty, or not a plain file";
-      return RECORD_UNREADABLE;
+      return FILE_READ_FAILED;
     case MAPPED_OPEN_FAILED:
     case MAPPED_VIEW_FAILED:
     default:
       *pstrWhy = u"cannot be read";
-      return RECORD_UNREADABLE;
+      return FILE_READ_FAILED;
   }
-  std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
+  pBytes->assign(static_cast<size_t>(file.Size()), 0);
   const uint8_t* pbView = file.Data();
-  uint8_t* pbCopy = bytes.data();
-  size_t cb = bytes.size();
+  uint8_t* pbCopy = pBytes->data();
+  size_t cb = pBytes->size();
   if (!GuardedRead(pbView, cb, [pbView, pbCopy, cb] { std::memcpy(pbCopy, pbView, cb); })) {
     *pstrWhy = u"cut short while it was being read";
-    return RECORD_UNREADABLE;
+    return FILE_READ_FAILED;
   }
-  return ReadRecord(bytes.data(), bytes.size(), pRecord, pstrWhy);
+  return FILE_READ_OK;
+}
+
+}  // namespace
+
+RecordResult ReadRecordFile(const String16& strPath, FleetRecord* pRecord, String16* pstrWhy) {
+  pRecord->strFile = strPath;
+  std::vector<uint8_t> bytes;
+  switch (ReadWholeFile(strPath, RECORD_FILE_MAX, &bytes, pstrWhy)) {
+    case FILE_READ_OK: return ReadRecord(bytes.data(), bytes.size(), pRecord, pstrWhy);
+    case FILE_READ_TOO_LARGE:
+      *pstrWhy = u"larger than any record (64 MiB)";
+      return RECORD_NOT_A_RECORD;
+    case FILE_READ_FAILED:
+    default: return RECORD_UNREADABLE;
+  }
+}
+
+bool ReadExpectFile(const String16& strPath, std::vector<ExpectedHost>* pHosts, String16* pstrWhy) {
+  std::vector<uint8_t> bytes;
+  switch (ReadWholeFile(strPath, EXPECT_FILE_MAX, &bytes, pstrWhy)) {
+    case FILE_READ_OK: return ReadExpectedHosts(bytes.data(), bytes.size(), pHosts, pstrWhy);
+    case FILE_READ_TOO_LARGE:
+      *pstrWhy = u"larger than any list of hosts (16 MiB)";
+      return false;
+    case FILE_READ_FAILED:
+    default: return false;
+  }
 }

@@ -150,6 +150,52 @@ try:
     rc, out, _ = run(report, "--all", win_path(records))
     check(b"older record" in out, "--all marks the older record in the table")
 
+    # A run's hosts: those expected without a record come first, by name,
+    # with what the list said; exit 1. Names match the records' without
+    # regard to case, by their first label, or by the record file's name.
+    expect_file = os.path.join(work, "expected.txt")
+    with open(expect_file, "wb") as f:
+        f.write(b"# hosts of the run\r\nDB-02.example.net\r\nzz-gone\tunreachable: Connection refused\r\n\r\n"
+                b"web-01.json\r\n")
+    args = ["--expect", "files-03", "--expect=missing-7", "--expect-file", win_path(expect_file), win_path(records)]
+    rc, out, err = run(report, *args)
+    lines = out.decode("utf-8").splitlines()
+    not_reached = [["missing-7", "not reached"], ["zz-gone", "not reached: unreachable: Connection refused"]]
+    check(rc == 1 and [l.split(None, 1) for l in lines[1:3]] == not_reached
+          and [l.split()[0] for l in lines[3:6]] == ["files-03", "DB-02", "web-01"]
+          and "; 2 not reached; " in lines[-1], "expected hosts: exit %d %r" % (rc, lines))
+    rc, rows, _ = report_json(*args)
+    check([(r["kind"], r["host"], r.get("why")) for r in rows[:2]] ==
+          [("not_reached", "missing-7", ""), ("not_reached", "zz-gone", "unreachable: Connection refused")]
+          and rows[-1].get("not_reached") == 2, "expected hosts in JSON: %r" % rows)
+    # Records started before the run are not the run's: named on stderr,
+    # their hosts not reached.
+    latest = by_host.get("DB-02", {}).get("started", "")
+    rc, out, err = run(report, "--since", latest, "--expect", "files-03", win_path(records))
+    lines = out.decode("utf-8").splitlines()
+    check(rc == 1 and lines[1] == "files-03  not reached: its record started before this run (%s)"
+          % by_host.get("files-03", {}).get("started") and [l.split()[0] for l in lines[2:-1]] == ["DB-02"],
+          "--since: exit %d %r" % (rc, lines))
+    check(sorted(l.split(": ")[1] for l in err.splitlines() if "before --since" in l)
+          == sorted(win_path(os.path.join(records, n)) for n in ("web-01.json", "files-03.json", "db-02-a.json")),
+          "--since names the earlier records: %r" % err)
+    # A list that is not one is refused, naming it; no table.
+    for bad, words in ((scanner, ": line 1 "), (os.path.join(work, "missing.txt"), "cannot be read")):
+        rc, out, err = run(report, "--expect-file", win_path(bad), win_path(records))
+        check(rc == 2 and out == b"" and err.startswith("torvane-report: %s: " % win_path(bad)) and words in err,
+              "--expect-file %s: exit %d %r" % (bad, rc, err))
+
+    # CSV: names and paths from other machines that a spreadsheet would run
+    # as formulas are written as text.
+    formula = os.path.join(work, "formula")
+    os.makedirs(formula)
+    shutil.copy(os.path.join(records, "web-01.json"), os.path.join(formula, "=1+2.json"))
+    data = open(os.path.join(formula, "=1+2.json"), "rb").read().replace(b'"host":"web-01"', b'"host":"@SUM(A1)"')
+    open(os.path.join(formula, "=1+2.json"), "wb").write(data)
+    rc, out, _ = run(report, "--csv", "--expect", "-2+3", win_path(formula))
+    cells = [l.split(",")[0] for l in out.decode("utf-8").split("\r\n")[1:3]]
+    check(rc == 1 and cells == ["'-2+3", "'@SUM(A1)"], "CSV cells as text: %r" % out)
+
     # Exit statuses: all well; only files left out; a missing path.
     rc, _, err = run(report, win_path(os.path.join(records, "web-01.json")),
                      win_path(os.path.join(records, "db-02-b.json")))
@@ -160,12 +206,14 @@ try:
     rc, _, err = run(report, win_path(missing), win_path(os.path.join(records, "web-01.json")))
     check(rc == 2 and err.startswith("torvane-report: %s: " % win_path(missing)),
           "a missing path is named, exit 2 (got %d, %r)" % (rc, err))
-    for args in ([], ["--json", "--csv", win_path(records)], ["--nope", win_path(records)]):
+    for args in ([], ["--json", "--csv", win_path(records)], ["--nope", win_path(records)],
+                 [win_path(records), "--expect"], ["--since", "yesterday", win_path(records)],
+                 ["--since=2026-12-15T09:00:00Z", "--since=2026-12-15T09:00:00Z", win_path(records)]):
         rc, out, err = run(report, *args)
         check(rc == 2 and re.fullmatch(r"torvane-report: [^\n]+ \(see torvane-report --help\)\r?\n", err)
               and out == b"", "usage error, one line, for %r: %r" % (args, err))
     rc, out, _ = run(report, "--help")
-    check(rc == 0 and b"--all" in out and b"Exit status" in out, "--help")
+    check(rc == 0 and b"--all" in out and b"--expect-file" in out and b"Exit status" in out, "--help")
 finally:
     if own_prefix:
         subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=own_prefix))
