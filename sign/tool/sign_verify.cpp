@@ -154,6 +154,14 @@ int RunSignVerify(const std::vector<String16>& args) {
     return VERIFY_EXIT_VERIFIED;
   }
 
+  // Without --catroot both profiles search the system's catalog folder. A
+  // usage error comes before any note about the roots.
+  String16 strCatalogFolder;
+  if (!options.strCatroot.empty()) {
+    if (!IsFolder(options.strCatroot)) return UsageError(u"not a folder: " + options.strCatroot);
+    strCatalogFolder = CatalogFolderOf(options.strCatroot);
+  }
+
   LoadSystemRoots();
   for (const String16& strRoots : options.roots) {
     const int nLoaded = LoadRoots(strRoots);
@@ -164,12 +172,6 @@ int RunSignVerify(const std::vector<String16>& args) {
          u"still reported");
   }
 
-  // Without --catroot both profiles search the system's catalog folder.
-  String16 strCatalogFolder;
-  if (!options.strCatroot.empty()) {
-    if (!IsFolder(options.strCatroot)) return UsageError(u"not a folder: " + options.strCatroot);
-    strCatalogFolder = CatalogFolderOf(options.strCatroot);
-  }
   const String16 strCatalogPattern =
       strCatalogFolder.empty() ? String16() : strCatalogFolder + PATH_SEPARATOR + u"*.*";
 

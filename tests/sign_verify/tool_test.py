@@ -38,13 +38,16 @@ def win_path(path):
 
 def run(*args):
     p = subprocess.run(wine + [tool, *args], capture_output=True, timeout=300)
-    # Under a loaded machine Wine has ended a run with status 1 and no output
-    # at all, which the tool never does (it answers on standard output or
-    # says why on standard error): such a run is tried once more, and said.
-    if windows and p.returncode != 0 and not p.stdout and not p.stderr:
-        print("note: wine ended %r with status %d and no output; running it again" % (args, p.returncode))
-        p = subprocess.run(wine + [tool, *args], capture_output=True, timeout=300)
     return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
+
+
+def boot_prefix():
+    """Makes the fresh prefix before the first call, so that no call of the
+    tool also makes it: that call's standard error would carry Wine's own
+    lines, and it is the only call seen (once, under load) to end with
+    status 1 and no output at all."""
+    subprocess.run(wine + ["wineboot", "-i"], capture_output=True, timeout=600)
+    subprocess.run(["wineserver", "-w"], timeout=600)
 
 
 def run_json(*args):
@@ -67,6 +70,7 @@ if windows:
     # A Chinese system (ANSI code page 936): the exports deliver names in GBK.
     os.environ.update(WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all", LANG="zh_CN.UTF-8",
                       WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+    boot_prefix()
 try:
     # --help documents every option and the exit statuses.
     rc, out, err = run("--help")
