@@ -5,7 +5,7 @@
       writes the DER PKCS#7 of the first certificate-table entry (the
       bytes exactly as stored, cut to the outer element's length)
 
-The unsigned images themselves come from tv-make-pe (tests/pe/make_pe.cpp).
+The unsigned images themselves come from tv-make-pe (samples/make_pe.cpp).
 """
 import os
 import struct

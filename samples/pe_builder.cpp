@@ -1,4 +1,4 @@
-#include "tests/pe/test_pe_image.h"
+#include "samples/pe_builder.h"
 
 namespace {
 
