@@ -113,3 +113,11 @@ size_t Length16(const Char16* psz) {
   while (psz[n] != 0) ++n;
   return n;
 }
+
+bool EqualsAscii(std::u16string_view text, std::string_view ascii) {
+  if (text.size() != ascii.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != static_cast<unsigned char>(ascii[i])) return false;
+  }
+  return true;
+}

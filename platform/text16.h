@@ -42,3 +42,6 @@ constexpr bool IsLowSurrogate(Char16 c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Length of a NUL-terminated UTF-16 string.
 size_t Length16(const Char16* psz);
+
+// True when text holds exactly the characters of ascii (7-bit text).
+bool EqualsAscii(std::u16string_view text, std::string_view ascii);

@@ -51,7 +51,7 @@ class CConsoleHost : public CScanHost {
   void CopyJsonLinesTo(CReportFile* pReport) { m_pReport = pReport; }
 
   // The last line: totals, time and rate; then the progress line is cleared.
-  // strRecordFields (run_record.h) end the JSON summary.
+  // strRecordFields (program/record/run_record.h) end the JSON summary.
   void WriteSummary(double dSeconds, bool bInterrupted, const std::string& strRecordFields);
 
   int Detections() const { return m_nRows; }

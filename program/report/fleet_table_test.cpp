@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "program/console/run_record.h"
+#include "program/record/run_record.h"
 #include "program/report/fleet_output.h"
 #include "program/report/json_line.h"
 

@@ -216,3 +216,10 @@ const JsonMember* FindMember(const JsonObject& object, std::u16string_view name)
   }
   return nullptr;
 }
+
+const JsonMember* FindMember(const JsonObject& object, std::string_view asciiName) {
+  for (const JsonMember& member : object) {
+    if (EqualsAscii(member.strName, asciiName)) return &member;
+  }
+  return nullptr;
+}
