@@ -62,6 +62,13 @@ int CConsoleHost::AddDetectionRow(const Char16* /*pszName*/, const Char16* pszPa
   return m_nRows++;
 }
 
+void CConsoleHost::NoteNotRead(const Char16* pszPath) {
+  ClearProgress();
+  WriteConsoleText(CONSOLE_STDERR,
+                   u"torvane-scan: " + String16(pszPath) + u": not read: the link leads nowhere\n");
+  FlushConsole(CONSOLE_STDERR);
+}
+
 void CConsoleHost::NoteSkippedLink(const Char16* pszPath) {
   ++m_nSkippedLinks;
   // The readable output keeps to findings; its summary counts these.
