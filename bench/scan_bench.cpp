@@ -40,8 +40,8 @@
 
 #include "platform/mapped_file.h"
 #include "platform/text16.h"
-#include "program/console/sample_image.h"
 #include "program/detect/code_signatures.h"
+#include "samples/sample_image.h"
 #include "program/scan/worm_name.h"
 
 namespace {

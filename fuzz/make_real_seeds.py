@@ -15,7 +15,9 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "signing"))
-from der_walk import certificate_directory, children  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from der_walk import children  # noqa: E402
+from pe_layout import certificate_directory, certificate_entry  # noqa: E402
 
 
 def signer_infos(b, i, end, depth, found):
@@ -37,9 +39,7 @@ def main():
     base_path, whole_dir, stamp_dir, files = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
     base = bytearray(open(base_path, "rb").read())
     base += b"\0" * (-len(base) % 8)
-    lfanew = struct.unpack_from("<I", base, 0x3C)[0]
-    magic = struct.unpack_from("<H", base, lfanew + 24)[0]
-    directory = lfanew + 24 + (128 if magic == 0x10B else 144)
+    directory = certificate_entry(base)
     os.makedirs(whole_dir, exist_ok=True)
     os.makedirs(stamp_dir, exist_ok=True)
     for path in files:

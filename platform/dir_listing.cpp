@@ -15,4 +15,5 @@ void CDirListing::Close() {
   m_strRoot.clear();
   m_strName.clear();
   m_bDirectory = false;
+  m_bLeadsNowhere = false;
 }

@@ -11,7 +11,9 @@
 //
 // An entry is a folder when it is one or leads to one (on POSIX a link to a
 // folder, as a Windows search reports a folder junction); everything else
-// counts as a file. On POSIX the separator is "/", and a relative pattern is
+// counts as a file. A link whose target is missing leads nowhere: on POSIX
+// any such link (its kind is its target's), on Windows a folder link or
+// junction (the search still reports it as a folder). On POSIX the separator is "/", and a relative pattern is
 // made absolute against the working folder, with "." and ".." folded away
 // as the path's text says (links are not resolved).
 #pragma once
@@ -67,6 +69,8 @@ class CDirListing {
   const Char16* Name() const { return m_strName.c_str(); }
   bool IsDirectory() const { return m_bDirectory; }
   bool IsDots() const { return m_strName == u"." || m_strName == u".."; }
+  // A link (above) whose target is missing: there is nothing to read.
+  bool LeadsNowhere() const { return m_bLeadsNowhere; }
   // The absolute folder of the pattern followed by the entry's name.
   String16 FullPath() const { return m_strRoot + m_strName; }
 
@@ -76,6 +80,7 @@ class CDirListing {
   String16 m_strRoot;  // absolute folder of the pattern, with its separator
   String16 m_strName;
   bool m_bDirectory = false;
+  bool m_bLeadsNowhere = false;
   bool m_bPending = false;  // Open has fetched an entry Next has not yet given
   ListingHandle m_hFind;    // none for a pattern that named one entry on POSIX
 };

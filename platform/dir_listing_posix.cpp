@@ -106,6 +106,7 @@ bool CDirListing::ReadNext() {
   const dirent* pEntry = ::readdir(pDir);
   if (pEntry == nullptr) return false;
   m_strName = Utf8ToString16(pEntry->d_name);
+  m_bLeadsNowhere = false;
   if (pEntry->d_type == DT_DIR) {
     m_bDirectory = true;
   } else if (pEntry->d_type == DT_REG) {
@@ -113,7 +114,13 @@ bool CDirListing::ReadNext() {
   } else {
     // A link counts as what it leads to; so does an entry of unknown type.
     struct stat st;
-    m_bDirectory = ::fstatat(::dirfd(pDir), pEntry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    bool bFollowed = ::fstatat(::dirfd(pDir), pEntry->d_name, &st, 0) == 0;
+    m_bDirectory = bFollowed && S_ISDIR(st.st_mode);
+    // A missing target, or a chain of links that never ends.
+    if (!bFollowed && (errno == ENOENT || errno == ELOOP)) {
+      m_bLeadsNowhere =
+          ::fstatat(::dirfd(pDir), pEntry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    }
   }
   return true;
 }

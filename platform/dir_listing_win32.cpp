@@ -7,11 +7,19 @@
 
 uint32_t GetPathAttributes(const Char16* pszPath) { return GetFileAttributesW(AsWide(pszPath)); }
 
+namespace {
+
+// A folder opens only with backup semantics; a junction or link is followed
+// to the folder it leads to.
+FileHandle OpenFolder(const Char16* pszPath) {
+  return FileHandle(CreateFileW(AsWide(pszPath), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+}  // namespace
+
 bool GetFolderIdentity(const Char16* pszPath, FolderIdentity* pIdentity) {
-  // A folder opens only with backup semantics; a junction or link is
-  // followed to the folder it leads to.
-  FileHandle hFolder(CreateFileW(AsWide(pszPath), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  FileHandle hFolder = OpenFolder(pszPath);
   if (!hFolder.IsValid()) return false;
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(hFolder.Get(), &info)) return false;
@@ -34,9 +42,20 @@ String16 PatternRoot(const Char16* pszPattern) {
   return nSep == String16::npos ? String16() : strFull.substr(0, nSep + 1);
 }
 
-void TakeEntry(const WIN32_FIND_DATAW& fd, String16* pstrName, bool* pbDirectory) {
+// A folder link or junction whose target is missing. One that cannot be
+// opened for another reason (access denied) still leads somewhere.
+bool IsFolderLinkToNothing(const String16& strPath) {
+  if (OpenFolder(strPath.c_str()).IsValid()) return false;
+  DWORD dwError = GetLastError();
+  return dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND;
+}
+
+// The entry's name and kind; *pbFolderLink when it is a folder link or
+// junction.
+void TakeEntry(const WIN32_FIND_DATAW& fd, String16* pstrName, bool* pbDirectory, bool* pbFolderLink) {
   pstrName->assign(AsChar16(fd.cFileName));
   *pbDirectory = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  *pbFolderLink = *pbDirectory && (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 }  // namespace
@@ -47,7 +66,9 @@ bool CDirListing::Open(const Char16* pszPattern) {
   m_hFind.Reset(FindFirstFileW(AsWide(pszPattern), &fd));
   if (!m_hFind.IsValid()) return false;
   m_strRoot = PatternRoot(pszPattern);
-  TakeEntry(fd, &m_strName, &m_bDirectory);
+  bool bFolderLink = false;
+  TakeEntry(fd, &m_strName, &m_bDirectory, &bFolderLink);
+  m_bLeadsNowhere = bFolderLink && IsFolderLinkToNothing(FullPath());
   m_bPending = true;
   return true;
 }
@@ -55,6 +76,8 @@ bool CDirListing::Open(const Char16* pszPattern) {
 bool CDirListing::ReadNext() {
   WIN32_FIND_DATAW fd;
   if (!FindNextFileW(m_hFind.Get(), &fd)) return false;
-  TakeEntry(fd, &m_strName, &m_bDirectory);
+  bool bFolderLink = false;
+  TakeEntry(fd, &m_strName, &m_bDirectory, &bFolderLink);
+  m_bLeadsNowhere = bFolderLink && IsFolderLinkToNothing(FullPath());
   return true;
 }

@@ -4,35 +4,6 @@
 
 namespace {
 
-// Length of the valid UTF-8 sequence at p (1 to 4), or 0 when the bytes there
-// do not form one (overlong forms, surrogates and values above U+10FFFF are
-// invalid too).
-size_t ValidSequence(const unsigned char* p, size_t cbLeft, uint32_t& cp) {
-  unsigned char b0 = p[0];
-  if (b0 < 0x80) {
-    cp = b0;
-    return 1;
-  }
-  size_t n;
-  uint32_t min;
-  if ((b0 & 0xE0) == 0xC0) {
-    n = 2; cp = b0 & 0x1F; min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    n = 3; cp = b0 & 0x0F; min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    n = 4; cp = b0 & 0x07; min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (cbLeft < n) return 0;
-  for (size_t i = 1; i < n; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
-
 void AppendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -53,6 +24,46 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 
 }  // namespace
 
+size_t DecodeUtf8(std::string_view bytes, uint32_t* pCodePoint) {
+  if (bytes.empty()) return 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  unsigned char b0 = p[0];
+  if (b0 < 0x80) {
+    *pCodePoint = b0;
+    return 1;
+  }
+  size_t n;
+  uint32_t cp;
+  uint32_t min;
+  if ((b0 & 0xE0) == 0xC0) {
+    n = 2; cp = b0 & 0x1F; min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    n = 3; cp = b0 & 0x0F; min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    n = 4; cp = b0 & 0x07; min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < n) return 0;
+  for (size_t i = 1; i < n; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  *pCodePoint = cp;
+  return n;
+}
+
+void AppendUtf16(String16* pstr, uint32_t nCodePoint) {
+  if (nCodePoint >= 0x10000) {
+    nCodePoint -= 0x10000;
+    *pstr += static_cast<Char16>(0xD800 + (nCodePoint >> 10));
+    *pstr += static_cast<Char16>(0xDC00 + (nCodePoint & 0x3FF));
+  } else {
+    *pstr += static_cast<Char16>(nCodePoint);
+  }
+}
+
 String16 Utf8ToString16(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   // Names and paths are mostly ASCII, which converts one to one.
@@ -62,19 +73,13 @@ String16 Utf8ToString16(std::string_view bytes) {
   out.reserve(bytes.size());
   while (i < bytes.size()) {
     uint32_t cp = 0;
-    size_t n = ValidSequence(p + i, bytes.size() - i, cp);
+    size_t n = DecodeUtf8(bytes.substr(i), &cp);
     if (n == 0) {
       out += static_cast<Char16>(0xDC00 + p[i]);  // p[i] >= 0x80 here
       i += 1;
       continue;
     }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<Char16>(0xD800 + (cp >> 10));
-      out += static_cast<Char16>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<Char16>(cp);
-    }
+    AppendUtf16(&out, cp);
     i += n;
   }
   return out;
@@ -107,4 +112,12 @@ size_t Length16(const Char16* psz) {
   size_t n = 0;
   while (psz[n] != 0) ++n;
   return n;
+}
+
+bool EqualsAscii(std::u16string_view text, std::string_view ascii) {
+  if (text.size() != ascii.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != static_cast<unsigned char>(ascii[i])) return false;
+  }
+  return true;
 }

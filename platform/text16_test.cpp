@@ -27,3 +27,32 @@ TEST(Text16, UnpairedSurrogateOutsideEscapeRangeBecomesReplacement) {
   EXPECT_EQ(String16ToUtf8(u"a\xD800" u"b"), "a\xEF\xBF\xBD" "b");
   EXPECT_EQ(String16ToUtf8(u"\xDC10"), "\xEF\xBF\xBD");
 }
+
+TEST(Text16, DecodeUtf8TakesOnlyWholeShortestCharactersUpToU10FFFF) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t cb;  // 0: not a character
+    uint32_t nCodePoint;
+  };
+  const Case cases[] = {
+      {"empty", "", 0, 0},
+      {"ascii, rest left alone", "a\xE5", 1, 'a'},
+      {"two bytes", "\xC3\xA9", 2, 0xE9},
+      {"three bytes", "\xE5\x8F\x91", 3, 0x53D1},
+      {"last code point", "\xF4\x8F\xBF\xBF", 4, 0x10FFFF},
+      {"past the last code point", "\xF4\x90\x80\x80", 0, 0},
+      {"overlong", "\xE0\x80\xAF", 0, 0},
+      {"surrogate", "\xED\xB2\x80", 0, 0},
+      {"cut short", "\xF0\x9F\x98", 0, 0},
+      {"lone continuation", "\x80", 0, 0},
+      {"five-byte lead", "\xF8\x88\x80\x80\x80", 0, 0},
+  };
+  for (const Case& c : cases) {
+    uint32_t nCodePoint = 0;
+    EXPECT_EQ(DecodeUtf8(c.bytes, &nCodePoint), c.cb) << c.name;
+    if (c.cb != 0) {
+      EXPECT_EQ(nCodePoint, c.nCodePoint) << c.name;
+    }
+  }
+}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/scoped_handle.h"
+
 using ThreadHandle = void*;
 using ThreadProc = uint32_t (*)(void* pParam);
 
@@ -13,3 +15,11 @@ ThreadHandle StartThread(ThreadProc pfnProc, void* pParam, uint32_t* pdwThreadId
 // True when the thread has ended within dwMilliseconds.
 bool WaitForThread(ThreadHandle hThread, uint32_t dwMilliseconds);
 void CloseThread(ThreadHandle hThread);
+
+// The sole owner of a thread handle: released by CloseThread.
+struct ThreadTraits {
+  using Type = ThreadHandle;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type h) { CloseThread(h); }
+};
+using ScopedThread = ScopedHandle<ThreadTraits>;

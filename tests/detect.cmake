@@ -4,7 +4,7 @@
 # Windows, so under Wine the cut comes from the Linux side.
 if(TV_BUILD_TESTS)
   add_executable(detect_cut_probe ${CMAKE_CURRENT_LIST_DIR}/detect/cut_probe.cpp)
-  target_link_libraries(detect_cut_probe PRIVATE tv_detect tv_test_pe)
+  target_link_libraries(detect_cut_probe PRIVATE tv_detect tv_samples)
   set(runner "")
   if(WIN32)
     set(runner ${CMAKE_SOURCE_DIR}/tests/wine/run.sh)

@@ -16,6 +16,7 @@ if(TV_BUILD_TESTS)
     ${CMAKE_SOURCE_DIR}/tests/signing/make_fixtures.sh
     ${CMAKE_SOURCE_DIR}/tests/signing/signing_lib.sh
     ${CMAKE_SOURCE_DIR}/tests/signing/extract_p7.py
+    ${CMAKE_SOURCE_DIR}/tests/pe_layout.py
     ${CMAKE_SOURCE_DIR}/tests/signing/describe.py)
   add_custom_command(
     OUTPUT ${TV_SIGNING_FIXTURES}/stamp
@@ -40,7 +41,8 @@ if(TV_BUILD_TESTS)
   set(modern_scripts
     ${CMAKE_SOURCE_DIR}/tests/signing/make_modern_fixtures.sh
     ${CMAKE_SOURCE_DIR}/tests/signing/signing_lib.sh
-    ${CMAKE_SOURCE_DIR}/tests/signing/authenticode_edit.py)
+    ${CMAKE_SOURCE_DIR}/tests/signing/authenticode_edit.py
+    ${CMAKE_SOURCE_DIR}/tests/pe_layout.py)
   add_custom_command(
     OUTPUT ${TV_MODERN_FIXTURES}/stamp
     COMMAND ${TV_SHARED_FIXTURES} ${TV_MODERN_FIXTURES} ${TV_FIXTURE_CACHE} ${modern_scripts} --

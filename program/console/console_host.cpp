@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "common/json_text.h"
 #include "platform/console_out.h"
 #include "platform/recycle.h"
-#include "common/json_text.h"
+#include "program/record/record_format.h"
 #include "program/scan/worm_name.h"
 
 namespace {
@@ -46,12 +47,13 @@ void CConsoleHost::WriteEvent(const std::string& json, const String16& strText) 
 
 int CConsoleHost::AddDetectionRow(const Char16* /*pszName*/, const Char16* pszPath) {
   String16 strPath = pszPath;
-  WriteEvent("{\"event\":\"detection\",\"path\":" + JsonString(strPath) + ",\"name\":" + JsonString(WORM_NAME),
+  WriteEvent(RecordEventStart(RECORD_EVENT_DETECTION) + RecordMember(RECORD_FIELD_PATH, JsonString(strPath)) +
+                 RecordMember(RECORD_FIELD_NAME, JsonString(WORM_NAME)),
              String16(WORM_NAME) + u": " + strPath);
   for (size_t i = 0; i < m_ended.size(); ++i) {
     if (m_ended[i].strImagePath != strPath) continue;
-    WriteEvent("{\"event\":\"process_ended\",\"path\":" + JsonString(strPath) +
-                   ",\"pid\":" + std::to_string(m_ended[i].dwProcessId),
+    WriteEvent(RecordEventStart(RECORD_EVENT_PROCESS_ENDED) + RecordMember(RECORD_FIELD_PATH, JsonString(strPath)) +
+                   RecordMember(RECORD_FIELD_PID, std::to_string(m_ended[i].dwProcessId)),
                u"ended process " + Number16(m_ended[i].dwProcessId) + u": " + strPath);
     m_ended.erase(m_ended.begin() + static_cast<std::ptrdiff_t>(i));
     break;
@@ -60,10 +62,20 @@ int CConsoleHost::AddDetectionRow(const Char16* /*pszName*/, const Char16* pszPa
   return m_nRows++;
 }
 
+void CConsoleHost::NoteNotRead(const Char16* pszPath) {
+  ClearProgress();
+  WriteConsoleText(CONSOLE_STDERR,
+                   u"torvane-scan: " + String16(pszPath) + u": not read: the link leads nowhere\n");
+  FlushConsole(CONSOLE_STDERR);
+}
+
 void CConsoleHost::NoteSkippedLink(const Char16* pszPath) {
   ++m_nSkippedLinks;
   // The readable output keeps to findings; its summary counts these.
-  if (m_bJson) WriteEvent("{\"event\":\"link_skipped\",\"path\":" + JsonString(String16(pszPath)), String16());
+  if (m_bJson) {
+    WriteEvent(RecordEventStart(RECORD_EVENT_LINK_SKIPPED) + RecordMember(RECORD_FIELD_PATH, JsonString(pszPath)),
+               String16());
+  }
 }
 
 void CConsoleHost::NoteProcessEnded(uint32_t dwProcessId, const String16& strImagePath) {
@@ -77,11 +89,12 @@ void CConsoleHost::RemovePending() {
     if (nResult == RECYCLE_REMOVED) {
       ++m_nRemoved;
       m_state.hLog.WriteLine(FormatRemovalText(strPath).c_str());
-      WriteEvent("{\"event\":\"removed\",\"path\":" + JsonString(strPath), u"removed: " + strPath);
+      WriteEvent(RecordEventStart(RECORD_EVENT_REMOVED) + RecordMember(RECORD_FIELD_PATH, JsonString(strPath)),
+                 u"removed: " + strPath);
     } else if (nResult == RECYCLE_FAILED) {
       ++m_nNotRemoved;
-      WriteEvent("{\"event\":\"remove_failed\",\"path\":" + JsonString(strPath) +
-                     ",\"reason\":" + JsonString(strReason),
+      WriteEvent(RecordEventStart(RECORD_EVENT_REMOVE_FAILED) + RecordMember(RECORD_FIELD_PATH, JsonString(strPath)) +
+                     RecordMember(RECORD_FIELD_REASON, JsonString(strReason)),
                  u"not removed: " + strPath + u" (" + strReason + u")");
     }
     // Gone before its turn (the same image found twice): nothing removed.
@@ -100,12 +113,13 @@ void CConsoleHost::WriteSummary(double dSeconds, bool bInterrupted, const std::s
   char szSeconds[32];
   std::snprintf(szSeconds, sizeof szSeconds, "%.3f", dSeconds);
   long long nRate = dSeconds > 0 ? static_cast<long long>(nScanned / dSeconds + 0.5) : 0;
-  std::string line = "{\"event\":\"summary\",\"scanned\":" + std::to_string(nScanned) +
-                     ",\"found\":" + std::to_string(m_nRows);
-  if (m_bRemove) line += ",\"removed\":" + std::to_string(m_nRemoved);
-  if (m_nSkippedLinks > 0) line += ",\"links_skipped\":" + std::to_string(m_nSkippedLinks);
-  if (bInterrupted) line += ",\"interrupted\":true";
-  line += ",\"seconds\":" + std::string(szSeconds) + strRecordFields + "}\n";
+  std::string line = RecordEventStart(RECORD_EVENT_SUMMARY) +
+                     RecordMember(RECORD_FIELD_SCANNED, std::to_string(nScanned)) +
+                     RecordMember(RECORD_FIELD_FOUND, std::to_string(m_nRows));
+  if (m_bRemove) line += RecordMember(RECORD_FIELD_REMOVED, std::to_string(m_nRemoved));
+  if (m_nSkippedLinks > 0) line += RecordMember(RECORD_FIELD_LINKS_SKIPPED, std::to_string(m_nSkippedLinks));
+  if (bInterrupted) line += RecordMember(RECORD_FIELD_INTERRUPTED, "true");
+  line += RecordMember(RECORD_FIELD_SECONDS, szSeconds) + strRecordFields + "}\n";
   if (m_pReport != nullptr) m_pReport->WriteLine(line);
   if (m_bJson) {
     WriteConsoleBytes(CONSOLE_STDOUT, line);

@@ -33,6 +33,8 @@ class CConsoleHost : public CScanHost {
   void CallOnDialogThread(void (*pfnWork)(void*), void* pContext) override;
   // With --json an event of its own; counted for the summary either way.
   void NoteSkippedLink(const Char16* pszPath) override;
+  // A line on standard error, as for a PATH that cannot be opened.
+  void NoteNotRead(const Char16* pszPath) override;
 
   // The sweep ended process dwProcessId, whose image is strImagePath: its
   // line follows the process's detection line.
@@ -51,7 +53,7 @@ class CConsoleHost : public CScanHost {
   void CopyJsonLinesTo(CReportFile* pReport) { m_pReport = pReport; }
 
   // The last line: totals, time and rate; then the progress line is cleared.
-  // strRecordFields (run_record.h) end the JSON summary.
+  // strRecordFields (program/record/run_record.h) end the JSON summary.
   void WriteSummary(double dSeconds, bool bInterrupted, const std::string& strRecordFields);
 
   int Detections() const { return m_nRows; }

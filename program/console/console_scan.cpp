@@ -15,7 +15,7 @@
 #include "program/console/ended_processes.h"
 #include "program/console/parallel_checks.h"
 #include "program/console/report_file.h"
-#include "program/console/run_record.h"
+#include "program/record/run_record.h"
 #include "program/scan/dir_walk.h"
 #include "program/scan/process_sweep.h"
 #include "program/scan/scan_state.h"

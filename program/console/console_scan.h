@@ -14,13 +14,8 @@
 #include <vector>
 
 #include "platform/process_source.h"
+#include "program/record/record_format.h"  // SCAN_EXIT_*
 #include "program/scan/scan_session.h"
-
-constexpr int SCAN_EXIT_CLEAN = 0;
-constexpr int SCAN_EXIT_FOUND = 1;
-constexpr int SCAN_EXIT_USAGE = 2;
-constexpr int SCAN_EXIT_INCOMPLETE = 2;  // shares the usage error's number
-constexpr int SCAN_EXIT_LEFT_ON_DISK = 3;
 
 // Most checker threads --jobs may ask for.
 constexpr int SCAN_JOBS_MAX = 64;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/version.h"
-#include "program/console/sample_image.h"
+#include "samples/sample_image.h"
 
 namespace {
 

@@ -71,7 +71,7 @@ size_t CParallelChecks::Take(uint64_t* pnStart) {
 void CParallelChecks::Check(uint64_t nStart, size_t nTake) {
   for (uint64_t nItem = nStart; nItem < nStart + nTake; ++nItem) {
     PendingItem& item = Slot(nItem);
-    if (item.bSkippedLink) continue;  // nothing to check; its answer is in
+    if (item.nKind != ITEM_FILE) continue;  // nothing to check; its answer is in
     // The slot stays as it is until its answer is in: the calling thread
     // reuses it only after reporting the item.
     item.nAnswer.store(m_pfnCheckFile(item.strFull.c_str()));
@@ -114,22 +114,26 @@ void CParallelChecks::RunChecker() {
 }
 
 bool CParallelChecks::TestFile(CScanSession& session, const String16& strName, const String16& strFull) {
-  return Hand(session, strName, strFull, false);
+  return Hand(session, strName, strFull, ITEM_FILE);
 }
 
 bool CParallelChecks::SkipLink(CScanSession& session, const String16& strFull) {
-  return Hand(session, String16(), strFull, true);
+  return Hand(session, String16(), strFull, ITEM_SKIPPED_LINK);
+}
+
+bool CParallelChecks::NotRead(CScanSession& session, const String16& strFull) {
+  return Hand(session, String16(), strFull, ITEM_NOT_READ);
 }
 
 bool CParallelChecks::Hand(CScanSession& session, const String16& strName, const String16& strFull,
-                           bool bSkippedLink) {
+                           ItemKind nKind) {
   // Report left at most window - 1 items pending, so this slot is free.
   uint64_t nItem = m_nHanded.load();
   PendingItem& item = Slot(nItem);
   item.strName = strName;  // the slot's buffers are reused: no allocation per file
   item.strFull = strFull;
-  item.bSkippedLink = bSkippedLink;
-  item.nAnswer.store(bSkippedLink ? 0 : ANSWER_PENDING);
+  item.nKind = nKind;
+  item.nAnswer.store(nKind == ITEM_FILE ? ANSWER_PENDING : 0);
   m_nHanded.store(nItem + 1);
   if (m_nCheckersWaiting.load() > 0) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -157,17 +161,26 @@ bool CParallelChecks::Report(CScanSession& session, uint64_t nLeave) {
       }
       WaitForAnswer(head);
     }
-    bool bRunning =
-        head.bSkippedLink
-            ? ReportSkippedLink(session, head.strFull)
-            : CountWalkedFile(session, head.strName, head.strFull) &&
-                  ReportWalkedFile(session, head.strName, head.strFull, head.nAnswer.load());
+    bool bRunning = ReportHead(session, head);
     ++m_nFirst;
     if (!bRunning) {
       Drop();
       return false;
     }
   }
+}
+
+bool CParallelChecks::ReportHead(CScanSession& session, const PendingItem& head) {
+  switch (head.nKind) {
+    case ITEM_SKIPPED_LINK:
+      return ReportSkippedLink(session, head.strFull);
+    case ITEM_NOT_READ:
+      return ReportNotRead(session, head.strFull);
+    case ITEM_FILE:
+      break;
+  }
+  return CountWalkedFile(session, head.strName, head.strFull) &&
+         ReportWalkedFile(session, head.strName, head.strFull, head.nAnswer.load());
 }
 
 void CParallelChecks::Drop() {

@@ -42,21 +42,24 @@ class CParallelChecks : public CWalkFileStep {
   CParallelChecks& operator=(const CParallelChecks&) = delete;
 
   bool TestFile(CScanSession& session, const String16& strName, const String16& strFull) override;
-  // Reported in its place among the files.
+  // Each reported in its place among the files.
   bool SkipLink(CScanSession& session, const String16& strFull) override;
+  bool NotRead(CScanSession& session, const String16& strFull) override;
 
   // Reports every item handed over so far; false once the scan is stopped.
   bool Finish(CScanSession& session);
 
  private:
   static constexpr int ANSWER_PENDING = -2;
-  // A file waiting for its answer or its report, or a skipped link waiting
-  // for its report. Item n lives in slot n % window; the calling thread
-  // writes a slot only once the item before it there is reported.
+  enum ItemKind { ITEM_FILE, ITEM_SKIPPED_LINK, ITEM_NOT_READ };
+  // A file waiting for its answer or its report, or a skipped link or an
+  // entry not read waiting for its report. Item n lives in slot n % window;
+  // the calling thread writes a slot only once the item before it there is
+  // reported.
   struct PendingItem {
     String16 strName;
     String16 strFull;
-    bool bSkippedLink = false;
+    ItemKind nKind = ITEM_FILE;
     std::atomic<int> nAnswer{ANSWER_PENDING};
   };
 
@@ -65,7 +68,9 @@ class CParallelChecks : public CWalkFileStep {
   // Takes up to a few of the oldest items no one has taken; their count.
   size_t Take(uint64_t* pnStart);
   void Check(uint64_t nStart, size_t nTake);
-  bool Hand(CScanSession& session, const String16& strName, const String16& strFull, bool bSkippedLink);
+  bool Hand(CScanSession& session, const String16& strName, const String16& strFull, ItemKind nKind);
+  // Reports the head item, answered; false once the scan is stopped.
+  bool ReportHead(CScanSession& session, const PendingItem& head);
   // Reports the answered items at the head; waits for the head while more
   // than nLeave are pending.
   bool Report(CScanSession& session, uint64_t nLeave);

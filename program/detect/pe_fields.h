@@ -5,21 +5,8 @@
 #include <cstdint>
 
 #include "common/little_endian.h"
+#include "common/pe_layout.h"
 #include "program/detect/pe_image_view.h"
-
-// Field offsets inside the headers.
-constexpr uint32_t PE_DOS_LFANEW = 0x3C;
-constexpr uint32_t PE_NT_SIGNATURE = 0;
-constexpr uint32_t PE_NT_NUMBER_OF_SECTIONS = 6;
-constexpr uint32_t PE_NT_SIZE_OF_OPTIONAL_HEADER = 20;
-constexpr uint32_t PE_NT_ENTRY_POINT = 40;
-constexpr uint32_t PE_NT_SECTION_ALIGNMENT = 56;
-constexpr uint32_t PE_NT_FIXED_SIZE = 24;  // signature and file header
-constexpr uint32_t PE_SECTION_HEADER_SIZE = 40;
-constexpr uint32_t PE_SECTION_VIRTUAL_SIZE = 8;
-constexpr uint32_t PE_SECTION_VIRTUAL_ADDRESS = 12;
-constexpr uint32_t PE_SECTION_SIZE_OF_RAW_DATA = 16;
-constexpr uint32_t PE_SECTION_POINTER_TO_RAW_DATA = 20;
 
 inline bool IsInFile(const PeImageView& view, uint64_t qwOffset, uint64_t cb) {
   return IsInBounds(view.cbFile, qwOffset, cb);
@@ -59,9 +46,9 @@ inline bool ReadSectionHeader(const PeImageView& view, uint32_t i, SectionHeader
   uint64_t qwOffset = uint64_t{view.dwFirstSection} + uint64_t{i} * PE_SECTION_HEADER_SIZE;
   uint8_t rgb[PE_SECTION_HEADER_SIZE];
   if (!IsInFile(view, qwOffset, sizeof rgb) || !view.pPages->ReadHeaders(qwOffset, sizeof rgb, rgb)) return false;
-  pHeader->dwVirtualSize = Load32(rgb + PE_SECTION_VIRTUAL_SIZE);
-  pHeader->dwVirtualAddress = Load32(rgb + PE_SECTION_VIRTUAL_ADDRESS);
-  pHeader->dwSizeOfRawData = Load32(rgb + PE_SECTION_SIZE_OF_RAW_DATA);
-  pHeader->dwPointerToRawData = Load32(rgb + PE_SECTION_POINTER_TO_RAW_DATA);
+  pHeader->dwVirtualSize = Load32(rgb + PE_SECTION_OFFSET_VIRTUAL_SIZE);
+  pHeader->dwVirtualAddress = Load32(rgb + PE_SECTION_OFFSET_VIRTUAL_ADDRESS);
+  pHeader->dwSizeOfRawData = Load32(rgb + PE_SECTION_OFFSET_SIZE_OF_RAW_DATA);
+  pHeader->dwPointerToRawData = Load32(rgb + PE_SECTION_OFFSET_POINTER_TO_RAW_DATA);
   return true;
 }

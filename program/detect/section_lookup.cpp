@@ -4,7 +4,7 @@
 
 uint32_t RvaToFileOffset(const PeImageView& view, uint32_t dwRva) {
   uint32_t dwAlignment = 0;
-  if (!ReadNtU32(view, PE_NT_SECTION_ALIGNMENT, &dwAlignment)) return 0;
+  if (!ReadNtU32(view, PE_NT_OFFSET_SECTION_ALIGNMENT, &dwAlignment)) return 0;
   for (uint32_t i = 0; i < view.nSections; ++i) {
     SectionHeader header;
     if (!ReadSectionHeader(view, i, &header)) return 0;

@@ -1,5 +1,5 @@
 // The detector's test images: the shared PE image builder
-// (tests/pe/test_pe_image.h) with the worm's code signatures placed in them.
+// (samples/pe_builder.h) with the worm's code signatures placed in them.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/pe/test_pe_image.h"
+#include "samples/pe_builder.h"
 
 // The worm's code signatures as written down from its analysis, file offset
 // in decimal and the 64 bytes in hex; kept apart from the detector's own

@@ -4,21 +4,18 @@
 #include <string>
 #include <string_view>
 
-#include "program/console/console_scan.h"
-#include "program/console/run_record.h"
+#include "program/record/record_format.h"
+#include "program/record/run_record.h"
 #include "program/report/json_line.h"
 
 namespace {
-
-// Every line torvane-scan writes begins so.
-constexpr std::string_view RECORD_LEAD = "{\"event\":\"";
 
 String16 LineText(size_t nLine) { return u"line " + Utf8ToString16(std::to_string(nLine)); }
 
 bool IsString(const JsonMember* p) { return p != nullptr && p->nKind == JSON_STRING; }
 
 // A whole number in [0, nMax].
-bool ReadCount(const JsonObject& object, std::u16string_view name, int64_t nMax, int64_t* pn) {
+bool ReadCount(const JsonObject& object, std::string_view name, int64_t nMax, int64_t* pn) {
   const JsonMember* p = FindMember(object, name);
   if (p == nullptr || p->nKind != JSON_NUMBER || !p->bInteger || p->nInteger < 0 || p->nInteger > nMax) {
     return false;
@@ -38,17 +35,19 @@ struct EventTally {
 // An event line: false when it is none, a known event lacks its path, or a
 // removal is not of a file detected before it and not yet removed.
 bool TallyEvent(const JsonObject& event, const String16& strEvent, EventTally* pTally) {
-  bool bRemoval = strEvent == u"removed" || strEvent == u"remove_failed";
-  bool bNeedsPath = bRemoval || strEvent == u"detection" || strEvent == u"process_ended";
-  const JsonMember* pPath = FindMember(event, u"path");
+  bool bDetection = EqualsAscii(strEvent, RECORD_EVENT_DETECTION);
+  bool bRemoved = EqualsAscii(strEvent, RECORD_EVENT_REMOVED);
+  bool bRemoval = bRemoved || EqualsAscii(strEvent, RECORD_EVENT_REMOVE_FAILED);
+  bool bNeedsPath = bRemoval || bDetection || EqualsAscii(strEvent, RECORD_EVENT_PROCESS_ENDED);
+  const JsonMember* pPath = FindMember(event, RECORD_FIELD_PATH);
   if (bNeedsPath && !IsString(pPath)) return false;
   if (bRemoval && (pTally->detected.count(pPath->strText) == 0 || pTally->removed.count(pPath->strText) != 0)) {
     return false;
   }
-  if (strEvent == u"detection") {
+  if (bDetection) {
     ++pTally->nDetections;
     pTally->detected.insert(pPath->strText);
-  } else if (strEvent == u"removed") {
+  } else if (bRemoved) {
     ++pTally->nRemovedEvents;
     pTally->removed.insert(pPath->strText);
   }
@@ -59,10 +58,10 @@ bool TallyEvent(const JsonObject& event, const String16& strEvent, EventTally* p
 // The summary's fields into *pRecord; false with *pstrWhy when one is
 // missing, of the wrong kind or disagrees with the lines above.
 bool ReadSummary(const JsonObject& summary, const EventTally& tally, FleetRecord* pRecord, String16* pstrWhy) {
-  const JsonMember* pHost = FindMember(summary, u"host");
-  const JsonMember* pStarted = FindMember(summary, u"started");
-  const JsonMember* pVersion = FindMember(summary, u"version");
-  const JsonMember* pExit = FindMember(summary, u"exit");
+  const JsonMember* pHost = FindMember(summary, RECORD_FIELD_HOST);
+  const JsonMember* pStarted = FindMember(summary, RECORD_FIELD_STARTED);
+  const JsonMember* pVersion = FindMember(summary, RECORD_FIELD_VERSION);
+  const JsonMember* pExit = FindMember(summary, RECORD_FIELD_EXIT);
   if (pHost == nullptr && pStarted == nullptr && pVersion == nullptr && pExit == nullptr) {
     *pstrWhy = u"its summary names no host, start time, version or exit status (written by an older "
                u"torvane-scan?)";
@@ -76,14 +75,14 @@ bool ReadSummary(const JsonObject& summary, const EventTally& tally, FleetRecord
   if (!IsString(pStarted) || !ParseIsoUtc(pStarted->strText, &pRecord->started)) return lacks(u"start time");
   if (!IsString(pVersion) || pVersion->strText.empty()) return lacks(u"version");
   int64_t nExit = 0;
-  if (!ReadCount(summary, u"exit", SCAN_EXIT_LEFT_ON_DISK, &nExit)) return lacks(u"exit status");
-  if (!ReadCount(summary, u"scanned", INT64_MAX, &pRecord->nScanned)) return lacks(u"scanned count");
-  if (!ReadCount(summary, u"found", INT64_MAX, &pRecord->nFound)) return lacks(u"found count");
-  const JsonMember* pRemoved = FindMember(summary, u"removed");
-  if (pRemoved != nullptr && !ReadCount(summary, u"removed", INT64_MAX, &pRecord->nRemoved)) {
+  if (!ReadCount(summary, RECORD_FIELD_EXIT, SCAN_EXIT_LEFT_ON_DISK, &nExit)) return lacks(u"exit status");
+  if (!ReadCount(summary, RECORD_FIELD_SCANNED, INT64_MAX, &pRecord->nScanned)) return lacks(u"scanned count");
+  if (!ReadCount(summary, RECORD_FIELD_FOUND, INT64_MAX, &pRecord->nFound)) return lacks(u"found count");
+  const JsonMember* pRemoved = FindMember(summary, RECORD_FIELD_REMOVED);
+  if (pRemoved != nullptr && !ReadCount(summary, RECORD_FIELD_REMOVED, INT64_MAX, &pRecord->nRemoved)) {
     return lacks(u"removed count");
   }
-  const JsonMember* pInterrupted = FindMember(summary, u"interrupted");
+  const JsonMember* pInterrupted = FindMember(summary, RECORD_FIELD_INTERRUPTED);
   if (pInterrupted != nullptr && pInterrupted->nKind != JSON_TRUE && pInterrupted->nKind != JSON_FALSE) {
     return lacks(u"interrupted flag");
   }
@@ -91,7 +90,7 @@ bool ReadSummary(const JsonObject& summary, const EventTally& tally, FleetRecord
     *pstrWhy = u"its summary's counts disagree with its lines";
     return false;
   }
-  // Something found gives 1 or 3, nothing found 0 or 2 (console_scan.h).
+  // Something found gives 1 or 3, nothing found 0 or 2.
   bool bFoundStatus = nExit == SCAN_EXIT_FOUND || nExit == SCAN_EXIT_LEFT_ON_DISK;
   if (bFoundStatus != (pRecord->nFound > 0)) {
     *pstrWhy = u"its exit status disagrees with its counts";
@@ -114,7 +113,9 @@ RecordResult ReadRecord(const uint8_t* pb, size_t cb, FleetRecord* pRecord, Stri
   std::string_view bytes(reinterpret_cast<const char*>(pb), cb);
   FleetRecord record;
   record.strFile = pRecord->strFile;
-  if (bytes.substr(0, RECORD_LEAD.size()) != RECORD_LEAD.substr(0, bytes.size())) {
+  // Every line torvane-scan writes begins so.
+  const std::string strLead = RecordLineLead();
+  if (bytes.substr(0, strLead.size()) != std::string_view(strLead).substr(0, bytes.size())) {
     *pstrWhy = u"it does not begin as a record of torvane-scan";
     return RECORD_NOT_A_RECORD;
   }
@@ -138,12 +139,13 @@ RecordResult ReadRecord(const uint8_t* pb, size_t cb, FleetRecord* pRecord, Stri
     }
     JsonObject event;
     const JsonMember* pEvent = nullptr;
-    if (ParseJsonLine(line, &event)) pEvent = FindMember(event, u"event");
-    if (!IsString(pEvent) || (pEvent->strText != u"summary" && !TallyEvent(event, pEvent->strText, &tally))) {
+    if (ParseJsonLine(line, &event)) pEvent = FindMember(event, RECORD_FIELD_EVENT);
+    bool bSummaryLine = IsString(pEvent) && EqualsAscii(pEvent->strText, RECORD_EVENT_SUMMARY);
+    if (!IsString(pEvent) || (!bSummaryLine && !TallyEvent(event, pEvent->strText, &tally))) {
       *pstrWhy = LineText(nLine) + u" is not an event of a record";
       return RECORD_NOT_A_RECORD;
     }
-    if (pEvent->strText == u"summary") {
+    if (bSummaryLine) {
       if (!ReadSummary(event, tally, &record, pstrWhy)) return RECORD_NOT_A_RECORD;
       bSummary = true;
     }

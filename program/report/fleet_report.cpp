@@ -6,7 +6,7 @@
 #include "platform/console_out.h"
 #include "platform/dir_listing.h"
 #include "platform/path_access.h"
-#include "program/console/run_record.h"
+#include "program/record/run_record.h"
 #include "program/report/fleet_output.h"
 #include "program/report/fleet_table.h"
 #include "program/report/record_files.h"

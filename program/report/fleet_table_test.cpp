@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "program/console/run_record.h"
+#include "program/record/run_record.h"
 #include "program/report/fleet_output.h"
 #include "program/report/json_line.h"
 

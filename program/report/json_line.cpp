@@ -78,39 +78,14 @@ bool CJsonCursor::ReadEscape(String16* pstr) {
   }
 }
 
-// One character of raw UTF-8, strictly: shortest form, no surrogate, at
-// most U+10FFFF.
+// One character of raw UTF-8, strictly (text16.h): a record is valid
+// UTF-8 throughout, so a stray byte ends the line.
 bool CJsonCursor::ReadUtf8(String16* pstr) {
-  unsigned char c0 = static_cast<unsigned char>(m_line[m_nAt]);
-  size_t cTail;
-  uint32_t nMin;
-  uint32_t n;
-  if (c0 < 0x80) {
-    cTail = 0, nMin = 0, n = c0;
-  } else if ((c0 & 0xE0) == 0xC0) {
-    cTail = 1, nMin = 0x80, n = c0 & 0x1Fu;
-  } else if ((c0 & 0xF0) == 0xE0) {
-    cTail = 2, nMin = 0x800, n = c0 & 0x0Fu;
-  } else if ((c0 & 0xF8) == 0xF0) {
-    cTail = 3, nMin = 0x10000, n = c0 & 0x07u;
-  } else {
-    return false;
-  }
-  if (m_line.size() - m_nAt - 1 < cTail) return false;
-  for (size_t i = 1; i <= cTail; ++i) {
-    unsigned char c = static_cast<unsigned char>(m_line[m_nAt + i]);
-    if ((c & 0xC0) != 0x80) return false;
-    n = (n << 6) | (c & 0x3Fu);
-  }
-  if (n < nMin || n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF)) return false;
-  m_nAt += cTail + 1;
-  if (n >= 0x10000) {
-    n -= 0x10000;
-    *pstr += static_cast<Char16>(0xD800 + (n >> 10));
-    *pstr += static_cast<Char16>(0xDC00 + (n & 0x3FF));
-  } else {
-    *pstr += static_cast<Char16>(n);
-  }
+  uint32_t nCodePoint = 0;
+  size_t cb = DecodeUtf8(m_line.substr(m_nAt), &nCodePoint);
+  if (cb == 0) return false;
+  m_nAt += cb;
+  AppendUtf16(pstr, nCodePoint);
   return true;
 }
 
@@ -238,6 +213,13 @@ bool ParseJsonLine(std::string_view line, JsonObject* pObject) {
 const JsonMember* FindMember(const JsonObject& object, std::u16string_view name) {
   for (const JsonMember& member : object) {
     if (member.strName == name) return &member;
+  }
+  return nullptr;
+}
+
+const JsonMember* FindMember(const JsonObject& object, std::string_view asciiName) {
+  for (const JsonMember& member : object) {
+    if (EqualsAscii(member.strName, asciiName)) return &member;
   }
   return nullptr;
 }

@@ -43,3 +43,5 @@ bool ParseJsonLine(std::string_view line, JsonObject* pObject);
 
 // The member of that name; null when there is none.
 const JsonMember* FindMember(const JsonObject& object, std::u16string_view name);
+// The same for a name in 7-bit text (the record's names, record_format.h).
+const JsonMember* FindMember(const JsonObject& object, std::string_view asciiName);

@@ -94,8 +94,17 @@ bool ReportSkippedLink(CScanSession& session, const String16& strFull) {
   return session.ApplyOnDialog([&] { host.NoteSkippedLink(strFull.c_str()); });
 }
 
+bool ReportNotRead(CScanSession& session, const String16& strFull) {
+  CScanHost& host = session.Host();
+  return session.ApplyOnDialog([&] { host.NoteNotRead(strFull.c_str()); });
+}
+
 bool CWalkFileStep::SkipLink(CScanSession& session, const String16& strFull) {
   return ReportSkippedLink(session, strFull);
+}
+
+bool CWalkFileStep::NotRead(CScanSession& session, const String16& strFull) {
+  return ReportNotRead(session, strFull);
 }
 
 namespace {
@@ -126,13 +135,23 @@ void WalkPath(CScanSession& session, const String16& strPath, CWalkFileStep& ste
     String16 strFull = listing.FullPath();
     if (!session.ShowItem(strFull)) return;
 
+    // A link to nothing (a folder link or junction, or any link on POSIX)
+    // has nothing to walk or count: it is said, and passed over.
     if (listing.IsDirectory()) {
       if (listing.IsDots()) continue;
       session.RefreshCounters();
-      WalkPath(session, strFull, step);
+      if (listing.LeadsNowhere()) {
+        if (!step.NotRead(session, strFull)) return;
+      } else {
+        WalkPath(session, strFull, step);
+      }
       continue;
     }
     if (IsSkippedFile(strFull)) continue;
+    if (listing.LeadsNowhere()) {
+      if (!step.NotRead(session, strFull)) return;
+      continue;
+    }
     if (!step.TestFile(session, listing.Name(), strFull)) return;
   }
 }

@@ -20,6 +20,10 @@ class CWalkFileStep {
   // in this scan; reported at once (ReportSkippedLink) unless a step that
   // reports files later keeps it in their order.
   virtual bool SkipLink(CScanSession& session, const String16& strFull);
+  // An entry not read, a link that leads nowhere; reported at once
+  // (ReportNotRead) unless a step that reports files later keeps it in
+  // their order.
+  virtual bool NotRead(CScanSession& session, const String16& strFull);
 };
 
 // Walks strPath: a folder (or a missing or empty path) is listed with the
@@ -44,6 +48,9 @@ bool TestWalkedFile(CScanSession& session, const String16& strName, const String
 // The host hears of a folder not entered again (NoteSkippedLink); false
 // once the scan is stopped.
 bool ReportSkippedLink(CScanSession& session, const String16& strFull);
+// The host hears of an entry not read (NoteNotRead); false once the scan
+// is stopped.
+bool ReportNotRead(CScanSession& session, const String16& strFull);
 
 // The skip rules for files, by character positions of the full path:
 // characters 4..11 equal to "RECYCLER" or 4..15 to "$RECYCLE.BIN" (ASCII

@@ -408,6 +408,33 @@ TEST_F(WalkFixture, EachFolderIsEnteredOnceWhateverLinksLeadToIt) {
   for (const auto& [path, n] : shown) EXPECT_EQ(n, 1) << "shown once: " << path;
 }
 
+// Links whose target is missing, one that led to a folder and one that led
+// to a file: nothing to read, so each is shown, said not read, and not
+// counted; the files beside them are tested as before.
+TEST_F(WalkFixture, ALinkThatLeadsNowhereIsSaidNotReadAndNotCounted) {
+  m_tree.Worm("d/w.exe");
+  if (!m_tree.Link("gone", "d/to_folder")) GTEST_SKIP() << "folder links cannot be made here";
+  ASSERT_TRUE(m_tree.Link("gone.exe", "d/to_file.exe", false));
+
+  auto calls = Walk(m_tree.Path("d"));
+  std::vector<std::string> notRead;
+  for (const auto& call : calls) {
+    if (call.rfind("not read ", 0) == 0) notRead.push_back(call.substr(9));
+  }
+  std::sort(notRead.begin(), notRead.end());
+#ifdef _WIN32
+  // There a link to a file is a file, one that cannot be opened: counted.
+  std::vector<std::string> expected = {m_tree.Utf8("d/to_folder")};
+  int nCounted = 2;
+#else
+  std::vector<std::string> expected = {m_tree.Utf8("d/to_file.exe"), m_tree.Utf8("d/to_folder")};
+  int nCounted = 1;
+#endif
+  EXPECT_EQ(notRead, expected);
+  EXPECT_EQ(m_state.nFilesScanned.load(), nCounted);
+  EXPECT_EQ(m_state.nVirusFound.load(), 1);
+}
+
 // Folders are told apart by what they are, not by their paths: a second
 // walk in the same scan over a folder already walked enters nothing.
 TEST_F(WalkFixture, AFolderWalkedBeforeInTheScanIsNotWalkedAgain) {

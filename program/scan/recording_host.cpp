@@ -43,3 +43,4 @@ void CRecordingHost::CallOnDialogThread(void (*pfnWork)(void*), void* pContext) 
 }
 
 void CRecordingHost::NoteSkippedLink(const Char16* pszPath) { Record("skipped link " + Utf8(pszPath)); }
+void CRecordingHost::NoteNotRead(const Char16* pszPath) { Record("not read " + Utf8(pszPath)); }

@@ -17,7 +17,8 @@ class CRecordingHost : public CScanHost {
 
   // Lines such as "status 扫描完成", "counters 扫描1个文件.发现0个病毒.删除0个病毒",
   // "item /tmp/x", "row a.exe | /tmp/a.exe", "buttons restored",
-  // "summary <text> | <caption>", "skipped link /tmp/x/up"; UTF-8.
+  // "summary <text> | <caption>", "skipped link /tmp/x/up", "not read /tmp/x/gone";
+  // UTF-8.
   std::vector<std::string> Calls() const;
 
   void SetStatusText(const Char16* pszText) override;
@@ -28,6 +29,7 @@ class CRecordingHost : public CScanHost {
   void ShowSummaryBox(const Char16* pszText, const Char16* pszCaption) override;
   void CallOnDialogThread(void (*pfnWork)(void*), void* pContext) override;
   void NoteSkippedLink(const Char16* pszPath) override;
+  void NoteNotRead(const Char16* pszPath) override;
 
  protected:
   void Record(std::string strLine);

@@ -53,6 +53,9 @@ class CScanHost {
   // the tree, or a second way to one folder) and not entered once more.
   // The dialog says nothing of it.
   virtual void NoteSkippedLink(const Char16* pszPath) { (void)pszPath; }
+  // An entry with nothing to read, a link whose target is missing: not
+  // counted as a file. The dialog says nothing of it.
+  virtual void NoteNotRead(const Char16* pszPath) { (void)pszPath; }
 
   // End of a scan that finished by itself: the start/stop button offers
   // start again and the pause button is disabled, its caption left as it

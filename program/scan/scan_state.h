@@ -21,7 +21,7 @@ class CScanHost;
 struct ScanState {
   std::atomic<BOOL> bIdle{TRUE};      // no scan runs
   std::atomic<BOOL> bPaused{FALSE};   // the running scan is paused; written by control only
-  ThreadHandle hThread = nullptr;     // current or last scan thread (dialog's thread only)
+  ScopedThread hThread;               // current or last scan thread (dialog's thread only)
   uint32_t dwThreadId = 0;
   CScanHost* pDlg = nullptr;          // the dialog the scan reports to
   std::atomic<int32_t> nFilesScanned{0};

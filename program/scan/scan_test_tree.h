@@ -12,7 +12,7 @@
 
 #include "platform/dir_listing.h"
 #include "platform/text16.h"
-#include "program/console/sample_image.h"
+#include "samples/sample_image.h"
 
 #ifdef _WIN32
 #include "platform/win32_api.h"

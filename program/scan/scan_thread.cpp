@@ -38,10 +38,7 @@ BOOL StartScanThread(ScanState& state, CScanHost* pDlg, const ScanServices& serv
   state.pDlg = pDlg;
   state.nFilesScanned = 0;
   state.nVirusFound = 0;
-  if (state.hThread != nullptr) {
-    CloseThread(state.hThread);
-    state.hThread = nullptr;
-  }
+  state.hThread.Reset();
   // A new ticket retires whatever scan came before, even one whose thread
   // is still on its way out.
   uint32_t nTicket = state.control.BeginScan();  // and clears bPaused
@@ -50,7 +47,7 @@ BOOL StartScanThread(ScanState& state, CScanHost* pDlg, const ScanServices& serv
   ThreadHandle hThread = StartThread(ScanThreadProc, pArgs.get(), &dwThreadId);
   if (hThread == nullptr) return FALSE;
   pArgs.release();  // the thread owns it now
-  state.hThread = hThread;
+  state.hThread.Reset(hThread);
   state.dwThreadId = dwThreadId;
   return TRUE;
 }

@@ -158,10 +158,9 @@ class ScanThreadFixture : public testing::Test {
   ScanThreadFixture() : m_host(m_state) {}
   ~ScanThreadFixture() override {
     // No thread outlives its test.
-    if (m_state.hThread != nullptr) {
+    if (m_state.hThread.IsValid()) {
       StopScanThread(m_state);
-      m_host.PumpUntil([&] { return WaitForThread(m_state.hThread, 0); });
-      CloseThread(m_state.hThread);
+      m_host.PumpUntil([&] { return WaitForThread(m_state.hThread.Get(), 0); });
     }
   }
 
@@ -179,7 +178,7 @@ class ScanThreadFixture : public testing::Test {
   }
 
   bool PumpToEnd() {
-    return m_host.PumpUntil([&] { return WaitForThread(m_state.hThread, 0); });
+    return m_host.PumpUntil([&] { return WaitForThread(m_state.hThread.Get(), 0); });
   }
 
   CTestTree m_tree;
@@ -264,7 +263,7 @@ TEST_F(ScanThreadFixture, PauseHoldsTheThreadThenStopEndsIt) {
   });
   ASSERT_NE(it, calls.rend());
   EXPECT_EQ(*it, "counters " + String16ToUtf8(FormatCountersText(m_state)));
-  EXPECT_FALSE(WaitForThread(m_state.hThread, 0));
+  EXPECT_FALSE(WaitForThread(m_state.hThread.Get(), 0));
   StopScanThread(m_state);
   EXPECT_EQ(m_state.bPaused.load(), FALSE);
   ASSERT_TRUE(PumpToEnd());
@@ -295,8 +294,7 @@ TEST_F(ScanThreadFixture, StopThenImmediateStartDropsTheOldThreadsLastCheck) {
   }));
   // The old thread is inside its file check: stop it and start anew.
   StopScanThread(m_state);
-  ThreadHandle hOld = m_state.hThread;
-  m_state.hThread = nullptr;  // kept here, to wait for it below
+  ScopedThread hOld(m_state.hThread.Release());  // kept here, to wait for it below
   size_t nBefore = m_host.CallCount();
   SetPath(m_tree.Path("new"), TRUE, FALSE);
   ASSERT_TRUE(Start());
@@ -307,8 +305,8 @@ TEST_F(ScanThreadFixture, StopThenImmediateStartDropsTheOldThreadsLastCheck) {
     held.bReleased = true;
     held.cv.notify_all();
   }
-  ASSERT_TRUE(m_host.PumpUntil([&] { return WaitForThread(hOld, 0); }));
-  CloseThread(hOld);
+  ASSERT_TRUE(m_host.PumpUntil([&] { return WaitForThread(hOld.Get(), 0); }));
+  hOld.Reset();
   g_pHeld = nullptr;
 
   auto calls = m_host.Calls();
@@ -372,11 +370,11 @@ TEST(StopMoments, DialogStopAtEveryCallLeavesCountRowsAndLogAlike) {
     host.m_bDropPath = TRUE;
     state.bIdle = FALSE;
     ASSERT_EQ(StartScanThread(state, &host, ScanServices{CheckFile, &processes, RecordingDriveType}), TRUE);
-    ASSERT_TRUE(host.PumpUntil([&] { return host.RunCount() >= k || WaitForThread(state.hThread, 0); }));
+    ASSERT_TRUE(host.PumpUntil([&] { return host.RunCount() >= k || WaitForThread(state.hThread.Get(), 0); }));
     bool bStopped = host.WaitForPendingCall(2s);
     if (bStopped) StopScanThread(state);
-    ASSERT_TRUE(host.PumpUntil([&] { return WaitForThread(state.hThread, 0); }));
-    CloseThread(state.hThread);
+    ASSERT_TRUE(host.PumpUntil([&] { return WaitForThread(state.hThread.Get(), 0); }));
+    state.hThread.Reset();
     state.hLog.Close();
 
     size_t nRows = ExpectDetectionsWhole(state, host, logs);

@@ -38,9 +38,9 @@ CQuellixDlg::~CQuellixDlg() {
   // must not reach this object once it is gone: stop it and let it finish
   // its item (its calls into the ended dialog return: see
   // CallOnDialogThread).
-  if (g_scanState.hThread != nullptr && !g_scanState.bIdle) {
+  if (g_scanState.hThread.IsValid() && !g_scanState.bIdle) {
     StopScanThread();
-    WaitForThread(g_scanState.hThread, 0xFFFFFFFF);
+    WaitForThread(g_scanState.hThread.Get(), 0xFFFFFFFF);
   }
 }
 

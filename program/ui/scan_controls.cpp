@@ -48,11 +48,11 @@ void CQuellixDlg::StartScan() {
 
 void CQuellixDlg::EndScanThread() {
   StopScanThread();
-  if (g_scanState.hThread != nullptr) {
+  if (g_scanState.hThread.IsValid()) {
     // Until the thread ends or STOP_WAIT_MS have passed, its calls into the
     // dialog are handled, so that one it waits in lets it reach its item
     // boundary; no input and no other posted message.
-    auto hThread = static_cast<HANDLE>(g_scanState.hThread);
+    auto hThread = static_cast<HANDLE>(g_scanState.hThread.Get());
     DWORD dwStart = ::GetTickCount();
     for (DWORD dwElapsed = 0; dwElapsed < STOP_WAIT_MS; dwElapsed = ::GetTickCount() - dwStart) {
       DWORD dwWait = ::MsgWaitForMultipleObjects(1, &hThread, FALSE, STOP_WAIT_MS - dwElapsed,
@@ -60,8 +60,7 @@ void CQuellixDlg::EndScanThread() {
       if (dwWait != WAIT_OBJECT_0 + 1) break;  // ended, timed out or failed
       HandleScanCalls();
     }
-    CloseThread(g_scanState.hThread);
-    g_scanState.hThread = nullptr;
+    g_scanState.hThread.Reset();
   }
 }
 
@@ -140,6 +139,6 @@ void CQuellixDlg::OnBnClickedBrowse() {
 }
 
 void CQuellixDlg::OnClose() {
-  if (g_scanState.hThread != nullptr) EndScanThread();
+  if (g_scanState.hThread.IsValid()) EndScanThread();
   CDialog::OnClose();
 }

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr uint8_t PE_CATALOG_PREFIX[] = {0x4D, 0x5A, 0x90, 0x00};  // "MZ", e_cblp 0x0090
-constexpr uint32_t PE_NT_SIGNATURE = 0x00004550;                  // "PE\0\0"
 
 enum CatalogDigestAnswer { CATALOG_DIGEST_OK, CATALOG_DIGEST_SKIP };
 
@@ -83,10 +82,10 @@ int LookupInFolder(const uint8_t* pbView, uint32_t cbFile, const Char16* pszPatt
 int IsPeImageForCatalog(const uint8_t* pbView, uint32_t cbFile) {
   if (pbView == nullptr || cbFile < PE_MIN_SIGNED_SIZE) return 0;
   if (std::memcmp(pbView, PE_CATALOG_PREFIX, sizeof PE_CATALOG_PREFIX) != 0) return 0;
-  const uint32_t e = Load32(pbView + PE_OFFSET_LFANEW);
-  if (!IsInBounds(cbFile, e, PE_HEADERS_END32)) return 0;
-  if (Load32(pbView + e) != PE_NT_SIGNATURE) return 0;
-  if (Load16(pbView + e + PE_OFFSET_SECTIONS) == 0) return 0;
+  const uint32_t e = Load32(pbView + PE_DOS_OFFSET_LFANEW);
+  if (!IsInBounds(cbFile, e, PE_NT_HEADERS_SIZE32)) return 0;
+  if (Load32(pbView + e) != PE_NT_SIGNATURE_VALUE) return 0;
+  if (Load16(pbView + e + PE_NT_OFFSET_NUMBER_OF_SECTIONS) == 0) return 0;
   return 1;
 }
 

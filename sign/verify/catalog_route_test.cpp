@@ -11,7 +11,7 @@
 #include "sign/verify/catalog_search.h"
 #include "sign/verify/catalog_test_folder.h"
 #include "sign/verify/own_route.h"
-#include "tests/pe/test_pe_image.h"
+#include "samples/pe_builder.h"
 
 namespace fs = std::filesystem;
 

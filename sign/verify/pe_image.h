@@ -10,19 +10,11 @@
 
 #include <cstdint>
 
+#include "common/pe_layout.h"
 #include "sign/digest/digest_kind.h"
 
-// Offsets from L of the fields the signature code reads.
-constexpr uint32_t PE_OFFSET_SECTIONS = 6;         // NumberOfSections
-constexpr uint32_t PE_OFFSET_MAGIC = 24;           // optional header Magic
-constexpr uint32_t PE_OFFSET_CHECKSUM = 88;        // CheckSum
-constexpr uint32_t PE_OFFSET_CERT_DIR32 = 152;     // data directory 4, PE32
-constexpr uint32_t PE_OFFSET_CERT_DIR64 = 168;     // data directory 4, PE32+
-constexpr uint32_t PE_HEADERS_END32 = 248;         // end of the PE32 optional header
-constexpr uint32_t PE_OFFSET_LFANEW = 0x3C;       // e_lfanew, from the file start
-constexpr uint16_t PE_MAGIC_PE32PLUS = 0x20B;
+// The smallest file the routes take for a signed PE image.
 constexpr uint32_t PE_MIN_SIGNED_SIZE = 320;
-constexpr uint32_t PE_CERT_DIR_ENTRY_SIZE = 8;     // VirtualAddress (a file offset), Size
 
 // The certificate table's directory entry (data directory 4) as the image
 // states it, not yet judged.

@@ -9,7 +9,7 @@
 
 #include "sign/digest/sha1.h"
 #include "sign/pkcs7/test_registry.h"
-#include "tests/pe/test_pe_image.h"
+#include "samples/pe_builder.h"
 
 using Layout = TestSignedLayout;
 

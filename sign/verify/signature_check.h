@@ -15,8 +15,8 @@
 #include "sign/pkcs7/signed_data.h"
 #include "sign/pkcs7/signer_chain.h"
 #include "sign/pkcs7/signer_info.h"
+#include "sign/verify/signature_report.h"
 #include "sign/verify/signer_name.h"
-#include "sign/verify/modern_verify.h"
 
 // The mapped image and where its certificate table starts (the image digest
 // ends there).

@@ -301,6 +301,25 @@ def links_walked_once(demo):
     check(b", skipped 4 links to folders already scanned in " in out, "the readable summary counts the links: %r" % out)
 
 
+def links_to_nothing(demo):
+    """Links whose target is missing (one that was a folder, one that was a
+    file) are not read: a line on stderr names each, they are not counted,
+    and the rest of the tree is scanned as before, for --jobs 1 and 4."""
+    root = os.path.join(work, "nowhere")
+    os.makedirs(os.path.join(root, "sub"))
+    shutil.copy(os.path.join(demo, "tools", "updater.exe"), os.path.join(root, "sub", "w.exe"))
+    os.symlink(os.path.join(root, "gone-folder"), os.path.join(root, "to-folder"))
+    os.symlink(os.path.join(root, "gone.exe"), os.path.join(root, "sub", "to-file.exe"))
+    for jobs in ("1", "4"):
+        rc, out, err = run("--json", "--jobs", jobs, root)
+        last = summary(out) if out else {}
+        check(rc == 1 and last.get("scanned") == 1 and last.get("found") == 1,
+              "links to nothing, --jobs %s: only the worm is counted (%d, %r)" % (jobs, rc, last))
+        for link in ("to-folder", "sub/to-file.exe"):
+            line = ("torvane-scan: %s: not read: the link leads nowhere\n" % os.path.join(root, link)).encode()
+            check(err.count(line) == 1, "links to nothing, --jobs %s: %s said not read: %r" % (jobs, link, err))
+
+
 def trash_entries(trash=None):
     """{original path: (file in the trash, deletion time)} from the .trashinfo
     files of a trash folder (default: the home trash)."""
@@ -579,6 +598,9 @@ try:
     exit_status_table(demo, clean, 6 if raw else 5)
     jobs_give_the_same_output(demo)
     links_walked_once(demo)
+    if not windows:
+        # Wine shows a host's link by what it leads to, and a link to nothing not as a link.
+        links_to_nothing(demo)
     remove_into_the_trash(demo)
     if not windows:
         remove_on_its_own_mount(demo)

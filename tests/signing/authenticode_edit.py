@@ -26,10 +26,14 @@ and catalog files listing SHA-1 or SHA-256 digests.
       signer info is empty until a signing tool signs the catalog
 """
 import hashlib
+import os
 import struct
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from pe_layout import DOS_OFFSET_LFANEW, NT_SIGNATURE, certificate_entry, checksum_offset  # noqa: E402
 
 
 # --- DER ---------------------------------------------------------------------
@@ -122,14 +126,8 @@ def rsa_sign(key, digest_name, message):
 
 # --- PE certificate table ----------------------------------------------------
 
-def cert_directory(image):
-    lfanew = struct.unpack_from("<I", image, 0x3C)[0]
-    magic = struct.unpack_from("<H", image, lfanew + 24)[0]
-    return lfanew + (168 if magic == 0x20B else 152), lfanew + 88
-
-
 def read_table(image):
-    at, _ = cert_directory(image)
+    at = certificate_entry(image)
     offset, size = struct.unpack_from("<II", image, at)
     if offset == 0 or offset + size != len(image):
         sys.exit("the certificate table does not end the file")
@@ -249,10 +247,10 @@ def pe_fields(data):
     None for any other file."""
     if len(data) < 0x40 or data[:2] != b"MZ":
         return None
-    lfanew = struct.unpack_from("<I", data, 0x3C)[0]
-    if lfanew + 26 > len(data) or data[lfanew:lfanew + 4] != b"PE\0\0":
+    lfanew = struct.unpack_from("<I", data, DOS_OFFSET_LFANEW)[0]
+    if lfanew + 26 > len(data) or data[lfanew:lfanew + 4] != NT_SIGNATURE:
         return None
-    directory, checksum = cert_directory(data)
+    directory, checksum = certificate_entry(data), checksum_offset(data)
     return (checksum, directory) if directory + 8 <= len(data) else None
 
 

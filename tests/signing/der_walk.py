@@ -1,7 +1,12 @@
 """Bounded DER element walking and the PE certificate table, for the test
 scripts that pick certificates and signer records out of real signed files.
 Every read checks its end first: the files are outside bytes."""
-import struct
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# fetch_npm_signed.sh takes certificate_directory from here.
+from pe_layout import certificate_directory  # noqa: E402,F401
 
 
 def header(b, i, end):
@@ -30,11 +35,3 @@ def children(b, i, end):
         out.append((i,) + h)
         i = h[1] + h[2]
     return out
-
-
-def certificate_directory(data):
-    """(offset, size) of the PE image's certificate table."""
-    lfanew = struct.unpack_from("<I", data, 0x3C)[0]
-    magic = struct.unpack_from("<H", data, lfanew + 24)[0]
-    directory = lfanew + 24 + (128 if magic == 0x10B else 144)
-    return struct.unpack_from("<II", data, directory)

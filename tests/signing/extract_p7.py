@@ -5,17 +5,18 @@
       writes the DER PKCS#7 of the first certificate-table entry (the
       bytes exactly as stored, cut to the outer element's length)
 
-The unsigned images themselves come from tv-make-pe (tests/pe/make_pe.cpp).
+The unsigned images themselves come from tv-make-pe (samples/make_pe.cpp).
 """
+import os
 import struct
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from pe_layout import certificate_directory  # noqa: E402
+
 
 def extract(data):
-    lfanew = struct.unpack_from("<I", data, 0x3C)[0]
-    magic = struct.unpack_from("<H", data, lfanew + 24)[0]
-    directory = lfanew + (168 if magic == 0x20B else 152)
-    offset, size = struct.unpack_from("<II", data, directory)
+    offset, size = certificate_directory(data)
     if offset == 0 or size < 8:
         sys.exit("extract: no certificate table")
     length, revision, kind = struct.unpack_from("<IHH", data, offset)

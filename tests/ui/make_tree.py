@@ -8,7 +8,7 @@ signatures at its offset) among clean files.
   make_tree.py worm FILE I     one worm image carrying signature I
   make_tree.py patch EXE       puts a signature into EXE's marked padding
 
-The images come from tv-make-pe (tests/pe/make_pe.cpp), the tool built
+The images come from tv-make-pe (samples/make_pe.cpp), the tool built
 from the tests' PE image builder and the detector's signature table: its
 path is in $TV_MAKE_PE (set by the tests; by default the native build's
 dist/linux/tv-make-pe)."""

@@ -1,6 +1,11 @@
 """Reads what the inspection needs from a PE image: header fields, the
 imported DLLs and the resources, each checked against the file's bounds."""
+import os
 import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from pe_layout import DOS_OFFSET_LFANEW, NT_SIGNATURE, data_directories  # noqa: E402
 
 
 class PeError(Exception):
@@ -12,8 +17,8 @@ class PeImage:
         self.data = data
         if data[:2] != b'MZ' or len(data) < 0x40:
             raise PeError('no MZ header')
-        pe = self.u32(0x3C)
-        if data[pe:pe + 4] != b'PE\0\0':
+        pe = self.u32(DOS_OFFSET_LFANEW)
+        if data[pe:pe + 4] != NT_SIGNATURE:
             raise PeError('no PE signature')
         self.machine, nsections = struct.unpack_from('<HH', data, pe + 4)
         opt_size = self.u16(pe + 20)
@@ -21,7 +26,7 @@ class PeImage:
         opt = pe + 24
         self.magic = self.u16(opt)
         self.subsystem = self.u16(opt + 68)
-        dirs = opt + (96 if self.magic == 0x10B else 112)
+        dirs = data_directories(data)
         ndirs = self.u32(dirs - 4)
         self.directories = [struct.unpack_from('<II', data, dirs + 8 * i) for i in range(min(ndirs, 16))]
         self.sections = []

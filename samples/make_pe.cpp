@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "program/console/sample_image.h"
 #include "program/detect/code_signatures.h"
-#include "tests/pe/test_pe_image.h"
+#include "samples/pe_builder.h"
+#include "samples/sample_image.h"
 
 namespace {
 

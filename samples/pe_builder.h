@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/pe_layout.h"
+
 // Little-endian stores into a byte vector; bytes past its end are dropped.
 void PutLe16(std::vector<uint8_t>& bytes, uint64_t off, uint32_t v);
 void PutLe32(std::vector<uint8_t>& bytes, uint64_t off, uint32_t v);
@@ -30,8 +32,8 @@ struct TestImageLayout {
   size_t cb = 0x2000;
   bool bPe32Plus = false;  // PE32+ (x86-64) instead of PE32 (i386)
   int32_t nLfanew = 0x40;
-  uint16_t wMagic = 0x5A4D;
-  uint32_t dwPeSignature = 0x00004550;
+  uint16_t wMagic = PE_DOS_MAGIC;
+  uint32_t dwPeSignature = PE_NT_SIGNATURE_VALUE;
   uint16_t wOptionalSize = 0x60;
   uint32_t dwEntry = 0x1010;
   uint32_t dwSectionAlignment = 0x1000;
@@ -55,11 +57,11 @@ struct TestImageLayout {
   bool bLoadable = false;
 
   uint64_t SectionTableOffset() const {
-    return static_cast<uint64_t>(static_cast<uint32_t>(nLfanew)) + 24 + wOptionalSize;
+    return static_cast<uint64_t>(static_cast<uint32_t>(nLfanew)) + PE_NT_FIXED_SIZE + wOptionalSize;
   }
   // Where data directory 4 lies: e_lfanew + 152 (PE32) or + 168 (PE32+).
   uint64_t CertificateDirectoryOffset() const {
-    return static_cast<uint64_t>(static_cast<uint32_t>(nLfanew)) + (bPe32Plus ? 168 : 152);
+    return static_cast<uint64_t>(static_cast<uint32_t>(nLfanew)) + PeCertDirOffset(bPe32Plus);
   }
 };
 
@@ -91,8 +93,10 @@ struct TestSignedLayout {
   uint32_t cbBody = 256;
   uint32_t cbTable = 16;
 
-  uint32_t CertificateDirectoryOffset() const { return dwLfanew + (bPe32Plus ? 168 : 152); }
-  uint32_t HeadersSize() const { return dwLfanew + (bPe32Plus ? 264 : 248) + 40u * nSections; }
+  uint32_t CertificateDirectoryOffset() const { return dwLfanew + PeCertDirOffset(bPe32Plus); }
+  uint32_t HeadersSize() const {
+    return dwLfanew + PeNtHeadersSize(bPe32Plus) + PE_SECTION_HEADER_SIZE * nSections;
+  }
   uint32_t TableOffset() const { return HeadersSize() + cbBody; }
 };
 std::vector<uint8_t> BuildSignedTestImage(const TestSignedLayout& layout);

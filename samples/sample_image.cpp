@@ -1,9 +1,9 @@
-#include "program/console/sample_image.h"
+#include "samples/sample_image.h"
 
 #include <cstring>
 
 #include "program/detect/code_signatures.h"
-#include "tests/pe/test_pe_image.h"
+#include "samples/pe_builder.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
-#include "program/console/run_record.h"
+#include "program/record/run_record.h"
 
 #include <cstdio>
 
+#include "common/json_text.h"
 #include "common/version.h"
 #include "platform/host_name.h"
-#include "common/json_text.h"
+#include "program/record/record_format.h"
 
 namespace {
 
@@ -30,8 +31,10 @@ int DaysInMonth(int nYear, int nMonth) {
 RunRecord BeginRunRecord() { return RunRecord{GetHostName(), GetUtcDateTime()}; }
 
 std::string RunRecordFields(const RunRecord& record, int nExitStatus) {
-  return ",\"host\":" + JsonString(record.strHost) + ",\"started\":" + JsonString(FormatIsoUtc(record.started)) +
-         ",\"version\":\"" TV_VERSION_STRING "\",\"exit\":" + std::to_string(nExitStatus);
+  return RecordMember(RECORD_FIELD_HOST, JsonString(record.strHost)) +
+         RecordMember(RECORD_FIELD_STARTED, JsonString(FormatIsoUtc(record.started))) +
+         RecordMember(RECORD_FIELD_VERSION, JsonString(u"" TV_VERSION_STRING)) +
+         RecordMember(RECORD_FIELD_EXIT, std::to_string(nExitStatus));
 }
 
 String16 FormatIsoUtc(const DateTime& utc) {

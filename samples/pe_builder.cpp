@@ -1,4 +1,4 @@
-#include "tests/pe/test_pe_image.h"
+#include "samples/pe_builder.h"
 
 namespace {
 
@@ -26,26 +26,29 @@ TestImage::TestImage(const TestImageLayout& layout) : m_bytes(layout.cb, 0) {
     for (size_t i = 0; i < m_bytes.size(); ++i) m_bytes[i] = static_cast<uint8_t>(i * 7 + 3);
   }
   Put16(0, layout.wMagic);
-  Put32(0x3C, static_cast<uint32_t>(layout.nLfanew));
+  Put32(PE_DOS_OFFSET_LFANEW, static_cast<uint32_t>(layout.nLfanew));
   const uint64_t nt = static_cast<uint32_t>(layout.nLfanew);
-  const uint64_t opt = nt + 24;
-  Put32(nt, layout.dwPeSignature);
-  Put16(nt + 4, layout.bPe32Plus ? 0x8664 : 0x14C);
-  Put16(nt + 6, layout.nSectionsField >= 0 ? static_cast<uint32_t>(layout.nSectionsField)
-                                           : static_cast<uint32_t>(layout.sections.size()));
-  Put16(nt + 20, layout.wOptionalSize);
-  Put16(opt, layout.bPe32Plus ? 0x20B : 0x10B);
-  Put32(opt + 16, layout.dwEntry);
-  Put32(opt + 32, layout.dwSectionAlignment);
+  const uint64_t opt = nt + PE_NT_OFFSET_OPTIONAL_HEADER;
+  Put32(nt + PE_NT_OFFSET_SIGNATURE, layout.dwPeSignature);
+  Put16(nt + PE_NT_OFFSET_MACHINE, layout.bPe32Plus ? 0x8664 : 0x14C);
+  const uint32_t nSections = layout.nSectionsField >= 0 ? static_cast<uint32_t>(layout.nSectionsField)
+                                                       : static_cast<uint32_t>(layout.sections.size());
+  Put16(nt + PE_NT_OFFSET_NUMBER_OF_SECTIONS, nSections);
+  Put16(nt + PE_NT_OFFSET_SIZE_OF_OPTIONAL_HEADER, layout.wOptionalSize);
+  Put16(nt + PE_NT_OFFSET_MAGIC, layout.bPe32Plus ? PE_MAGIC_PE32PLUS : PE_MAGIC_PE32);
+  Put32(nt + PE_NT_OFFSET_ENTRY_POINT, layout.dwEntry);
+  Put32(nt + PE_NT_OFFSET_SECTION_ALIGNMENT, layout.dwSectionAlignment);
   Put32(opt + 36, layout.dwFileAlignment);
   uint64_t table = layout.SectionTableOffset();
   for (const TestSection& section : layout.sections) {
-    Put32(table + 8, section.dwVirtualSize);
-    Put32(table + 12, section.dwVirtualAddress);
-    Put32(table + 16, section.dwSizeOfRawData);
-    Put32(table + 20, section.dwPointerToRawData);
-    if (section.dwCharacteristics != 0) Put32(table + 36, section.dwCharacteristics);
-    table += 40;
+    Put32(table + PE_SECTION_OFFSET_VIRTUAL_SIZE, section.dwVirtualSize);
+    Put32(table + PE_SECTION_OFFSET_VIRTUAL_ADDRESS, section.dwVirtualAddress);
+    Put32(table + PE_SECTION_OFFSET_SIZE_OF_RAW_DATA, section.dwSizeOfRawData);
+    Put32(table + PE_SECTION_OFFSET_POINTER_TO_RAW_DATA, section.dwPointerToRawData);
+    if (section.dwCharacteristics != 0) {
+      Put32(table + PE_SECTION_OFFSET_CHARACTERISTICS, section.dwCharacteristics);
+    }
+    table += PE_SECTION_HEADER_SIZE;
   }
   if (layout.bCertificateDirectory) {
     Put32(layout.CertificateDirectoryOffset(), layout.dwCertificateTable);
@@ -70,7 +73,8 @@ TestImage::TestImage(const TestImageLayout& layout) : m_bytes(layout.cb, 0) {
   Put16(2, 0x90);  // e_cblp
   Put16(4, 3);     // e_cp
   Put16(8, 4);     // e_cparhdr
-  Put16(nt + 22, layout.bPe32Plus ? 0x0022 : 0x0102);  // executable; large-address or 32-bit
+  // Executable; large-address aware (PE32+) or 32-bit machine (PE32).
+  Put16(nt + PE_NT_OFFSET_CHARACTERISTICS, layout.bPe32Plus ? 0x0022 : 0x0102);
   Put32(opt + 4, cbCode);
   Put32(opt + 20, dwBaseOfCode);
   if (layout.bPe32Plus) {
@@ -104,7 +108,7 @@ std::vector<uint8_t> BuildSignedTestImage(const TestSignedLayout& signed_layout)
   layout.cb = signed_layout.TableOffset() + signed_layout.cbTable;
   layout.bPe32Plus = signed_layout.bPe32Plus;
   layout.nLfanew = static_cast<int32_t>(signed_layout.dwLfanew);
-  layout.wOptionalSize = signed_layout.bPe32Plus ? 240 : 224;
+  layout.wOptionalSize = signed_layout.bPe32Plus ? PE_OPTIONAL_HEADER_SIZE64 : PE_OPTIONAL_HEADER_SIZE32;
   layout.sections.clear();  // the section headers keep the pattern
   layout.nSectionsField = signed_layout.nSections;
   layout.bCertificateDirectory = true;
@@ -127,7 +131,7 @@ std::vector<uint8_t> BuildProgramImage(bool bPe32Plus, uint32_t dwLfanew,
   layout.cb = cbFile;
   layout.bPe32Plus = bPe32Plus;
   layout.nLfanew = static_cast<int32_t>(dwLfanew);
-  layout.wOptionalSize = bPe32Plus ? 0xF0 : 0xE0;  // with 16 data directories
+  layout.wOptionalSize = bPe32Plus ? PE_OPTIONAL_HEADER_SIZE64 : PE_OPTIONAL_HEADER_SIZE32;
   layout.dwEntry = PROGRAM_SECTION_RVA;
   layout.dwSectionAlignment = PROGRAM_SECTION_RVA;
   layout.dwFileAlignment = PROGRAM_ALIGNMENT;
