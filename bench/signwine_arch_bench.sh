@@ -12,8 +12,8 @@
 # prints the x64 figures alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-x86=${1:-$root/build/x86}
-x64=${2:-$root/build/x64}
+x86=$(cd "${1:-$root/build/x86}" && pwd)
+x64=$(cd "${2:-$root/build/x64}" && pwd)
 rounds=${3:-3}
 cmake --build "$x64" --target Sign signwine_bench tv_signing_fixtures >/dev/null
 cmake --build "$x86" --target Sign signwine_bench >/dev/null
@@ -28,6 +28,7 @@ win() { echo "Z:$1" | tr / '\\'; }
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
 wineserver -w
 "$root/tests/sign/add_root.sh" "$work" "$fx/root.der" "$fx/root-e3.der" >/dev/null
+wineserver -w
 wineserver -p   # one server for every run
 
 dll() { find "$1" -name Sign.dll -print -quit; }
