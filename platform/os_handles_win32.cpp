@@ -9,3 +9,4 @@ void Win32FileTraits::Close(Type h) { CloseHandle(h); }
 void Win32KernelTraits::Close(Type h) { CloseHandle(h); }
 void Win32FindTraits::Close(Type h) { FindClose(h); }
 void Win32KeyTraits::Close(Type h) { RegCloseKey(h); }
+void Win32ModuleTraits::Close(Type h) { FreeLibrary(h); }

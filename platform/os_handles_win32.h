@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct HKEY__;
+struct HINSTANCE__;
 
 // CreateFileW and CreateToolhelp32Snapshot: INVALID_HANDLE_VALUE when none.
 struct Win32FileTraits {
@@ -34,6 +35,13 @@ struct Win32KeyTraits {
   using Type = HKEY__*;
   static Type Invalid() { return nullptr; }
   static void Close(Type h);  // RegCloseKey
+};
+
+// LoadLibrary: null when none, released by FreeLibrary.
+struct Win32ModuleTraits {
+  using Type = HINSTANCE__*;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type h);  // FreeLibrary
 };
 
 using FileHandle = ScopedHandle<Win32FileTraits>;

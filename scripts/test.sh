@@ -66,6 +66,8 @@ run wine-x64 ctest_in x64 -j2
 # A deliverable that is missing fails the run (the x86 build above made them).
 run inspect-x86-sign tests/sign/inspect_dll.sh x86 dist/x86/Sign.dll
 run inspect-x86-torvane python3 tests/ui/inspect_build.py dist/x86/Torvane.exe dist/x86/Sign.dll x86
+run inspect-x86-imports tests/planted/inspect_imports.sh x86 dist/x86/Sign.dll dist/x86/Torvane.exe \
+  dist/x86/torvane-scan.exe dist/x86/sign-verify.exe dist/x86/torvane-report.exe
 
 # The packages as a user gets them.
 version=$(sed -n 's/^#define TV_VERSION_STRING "\(.*\)"$/\1/p' build/linux/generated/common/version.h)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/version.h"
+#include "platform/library_search.h"
 #include "samples/sample_image.h"
 
 namespace {
@@ -38,6 +39,7 @@ std::vector<uint8_t> Noise(size_t cb, uint32_t nSeed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RestrictLibrarySearch();  // before anything loads a library by name
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("torvane-make-demo " TV_VERSION_STRING "\n");
     return 0;

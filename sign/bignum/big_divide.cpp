@@ -9,6 +9,10 @@
 // two p that the quotient gathers is the bit k itself.
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
 #include "sign/bignum/big_magnitude.h"
 
 namespace {
@@ -35,23 +39,55 @@ bool WindowBelow(const uint32_t* pdwR, const uint32_t* pdwT, uint32_t cdw) {
   return false;
 }
 
-// Two words at a time: the borrow chain is the loop's critical path, and a
-// pair halves it. 64-bit subtraction only; nothing here multiplies.
+// The borrow chain is the loop's critical path. On x86 processors it is
+// the carry flag itself: subtract-with-borrow, four words a round, the flag
+// saved only between rounds (a 32-bit build has no 64-bit registers to take
+// two words at a time; TV_BIG_ONE_WORD_SUBTRACT builds its way on x86-64,
+// for the tests). Nothing here multiplies.
+#if defined(__x86_64__) && !defined(TV_BIG_ONE_WORD_SUBTRACT)
 void SubtractWindow(uint32_t* pdwR, const uint32_t* pdwT, uint32_t cdw) {
-  uint64_t qwBorrow = 0;
+  unsigned char bBorrow = 0;
   uint32_t i = 0;
-  for (; i + 2 <= cdw; i += 2) {
-    uint64_t r = pdwR[i] | (uint64_t(pdwR[i + 1]) << 32);
-    const uint64_t t = pdwT[i] | (uint64_t(pdwT[i + 1]) << 32);
-    const uint64_t d = r - t;
-    const uint64_t qwOut = (r < t) | (d < qwBorrow);
-    r = d - qwBorrow;
-    qwBorrow = qwOut;
-    pdwR[i] = uint32_t(r);
-    pdwR[i + 1] = uint32_t(r >> 32);
+  for (; i + 4 <= cdw; i += 4) {
+    unsigned long long r0, r1, t0, t1;
+    memcpy(&r0, pdwR + i, 8);
+    memcpy(&r1, pdwR + i + 2, 8);
+    memcpy(&t0, pdwT + i, 8);
+    memcpy(&t1, pdwT + i + 2, 8);
+    bBorrow = _subborrow_u64(bBorrow, r0, t0, &r0);
+    bBorrow = _subborrow_u64(bBorrow, r1, t1, &r1);
+    memcpy(pdwR + i, &r0, 8);
+    memcpy(pdwR + i + 2, &r1, 8);
   }
-  if (i < cdw) pdwR[i] = pdwR[i] - pdwT[i] - uint32_t(qwBorrow);
+  for (; i < cdw; ++i) {
+    unsigned int r;
+    bBorrow = _subborrow_u32(bBorrow, pdwR[i], pdwT[i], &r);
+    pdwR[i] = r;
+  }
 }
+#elif defined(__i386__) || defined(__x86_64__)
+void SubtractWindow(uint32_t* pdwR, const uint32_t* pdwT, uint32_t cdw) {
+  unsigned char bBorrow = 0;
+  uint32_t i = 0;
+  for (; i + 4 <= cdw; i += 4) {
+    bBorrow = _subborrow_u32(bBorrow, pdwR[i], pdwT[i], &pdwR[i]);
+    bBorrow = _subborrow_u32(bBorrow, pdwR[i + 1], pdwT[i + 1], &pdwR[i + 1]);
+    bBorrow = _subborrow_u32(bBorrow, pdwR[i + 2], pdwT[i + 2], &pdwR[i + 2]);
+    bBorrow = _subborrow_u32(bBorrow, pdwR[i + 3], pdwT[i + 3], &pdwR[i + 3]);
+  }
+  for (; i < cdw; ++i) bBorrow = _subborrow_u32(bBorrow, pdwR[i], pdwT[i], &pdwR[i]);
+}
+#else
+void SubtractWindow(uint32_t* pdwR, const uint32_t* pdwT, uint32_t cdw) {
+  uint32_t dwBorrow = 0;
+  for (uint32_t i = 0; i < cdw; ++i) {
+    const uint32_t w = pdwR[i], t = pdwT[i];
+    const uint32_t d = w - t;
+    pdwR[i] = d - dwBorrow;
+    dwBorrow = (w < t) | (d < dwBorrow);
+  }
+}
+#endif
 
 }  // namespace
 

@@ -154,19 +154,24 @@ bool BigMagnitude::MultiplyTruncated(const BigMagnitude& a, const BigMagnitude& 
   uint32_t* const pdw = pdwWords;
   memset(pdw, 0, size_t(cdwResult) * sizeof(uint32_t));
 
+  // Read once: the stores below could alias the members, which would
+  // otherwise be read again for every word.
+  const uint32_t* const pdwA = a.pdwWords;
+  const uint32_t* const pdwB = b.pdwWords;
   const uint32_t cdwA = a.cdwUsed < cdwResult ? a.cdwUsed : cdwResult;
+  const uint32_t cdwUsedB = b.cdwUsed;
   for (uint32_t j = 0; j < cdwA; ++j) {
-    const uint32_t x = a.pdwWords[j];
+    const uint32_t x = pdwA[j];
     if (x == 0) continue;
     // Row j adds x * b into the words from j on, cut at the result's end.
     uint32_t* const pdwRow = pdw + j;
     const uint32_t cdwRow = cdwResult - j;
-    const uint32_t cdwB = b.cdwUsed < cdwRow ? b.cdwUsed : cdwRow;
+    const uint32_t cdwB = cdwUsedB < cdwRow ? cdwUsedB : cdwRow;
     uint32_t dwCarry = 0;
     uint32_t i = 0;
     for (; i < cdwB; ++i) {
       uint32_t dwHigh, dwLow;
-      Multiply32(x, b.pdwWords[i], dwHigh, dwLow);
+      Multiply32(x, pdwB[i], dwHigh, dwLow);
       dwLow += dwCarry;
       dwHigh += dwLow < dwCarry;
       const uint32_t w = pdwRow[i] + dwLow;

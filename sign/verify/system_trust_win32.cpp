@@ -1,6 +1,7 @@
 // Win32 only: the system trust route over the bound "wintrust.dll".
 #include "sign/verify/system_trust.h"
 
+#include "platform/system_library_win32.h"
 #include "sign/result_codes.h"
 #include "sign/verify/trust_binding.h"
 #include "sign/verify/common_name.h"
@@ -113,9 +114,15 @@ int ReadSignerName(HANDLE hState, Char16* pszName, uint32_t cchName) {
   PCCERT_CONTEXT pCert = pSigner->pasCertChain[0].pCert;
   if (pCert == nullptr || pCert->pCertInfo == nullptr) return SIGN_E_NO_SIGNER_NAME;
 
+  // crypt32.dll from the system folder, as "wintrust.dll" (which has it
+  // loaded already): imported, it would be searched beside the program.
+  const SystemLibrary crypt32(LoadSystemLibrary(L"crypt32.dll"));
+  using PFN_CERT_NAME_TO_STR = DWORD(WINAPI*)(DWORD, PCERT_NAME_BLOB, DWORD, LPWSTR, DWORD);
+  auto pfnCertNameToStr = SystemProc<PFN_CERT_NAME_TO_STR>(crypt32, "CertNameToStrW");
+  if (pfnCertNameToStr == nullptr) return SIGN_E_NO_SIGNER_NAME;
   wchar_t szSubject[SUBJECT_TEXT_CHARS] = {};
-  CertNameToStrW(X509_ASN_ENCODING, &pCert->pCertInfo->Subject, CERT_X500_NAME_STR, szSubject,
-                 SUBJECT_TEXT_CHARS);
+  pfnCertNameToStr(X509_ASN_ENCODING, &pCert->pCertInfo->Subject, CERT_X500_NAME_STR, szSubject,
+                   SUBJECT_TEXT_CHARS);
   szSubject[SUBJECT_TEXT_CHARS - 1] = 0;
   return ExtractCommonName(AsChar16(szSubject), pszName, cchName);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/system_library_win32.h"
 #include "sign/result_codes.h"
 
 TrustBinding g_trustBinding = {};
@@ -59,7 +60,9 @@ bool IsTrustBindingComplete(const TrustBinding& binding) {
 int BindTrustProvider() {
   TrustBinding& b = g_trustBinding;
   if (b.hWintrust == nullptr) {
-    b.hWintrust = LoadLibraryA("wintrust.dll");
+    // From the system folder only: searched by its bare name, a library of
+    // that name beside the program that loaded us would run in its process.
+    b.hWintrust = LoadSystemLibrary(L"wintrust.dll");
     if (b.hWintrust == nullptr) return SIGN_E_LOAD_WINTRUST;
   }
   if (!AllEntryPointsBound(b)) {

@@ -2,8 +2,11 @@
 # Inspects a built Sign.dll without running it: the right PE flavour, a DLL,
 # exactly the two exports at ordinals 1 and 2 under their plain names (and
 # __stdcall on x86),
-# imports from Windows system DLLs only ("wintrust.dll" is loaded at run
-# time, never imported), and the version resource with both string tables.
+# imports from Windows system DLLs that the loader always takes from the
+# system folder only ("wintrust.dll" and "crypt32.dll" are loaded from there
+# at run time, never imported: an import of theirs would be searched in the
+# folder of the program that loads the DLL first), and the version resource
+# with both string tables.
 # Usage: inspect_dll.sh <x86|x64> <Sign.dll>
 set -euo pipefail
 arch=$1 dll=$2
@@ -44,8 +47,8 @@ if [ "$arch" = x86 ]; then
   done
 fi
 
-# Imports: system DLLs only.
-allowed='^(KERNEL32|USER32|ADVAPI32|CRYPT32|msvcrt|ntdll)\.dll$'
+# Imports: system DLLs the loader always takes from the system folder only.
+allowed='^(KERNEL32|USER32|ADVAPI32|msvcrt|ntdll)\.dll$'
 imports=$(grep 'DLL Name:' <<<"$dump" | sed 's/.*DLL Name: //')
 [ -n "$imports" ] || fail "no imports found"
 while read -r name; do

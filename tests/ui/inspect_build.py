@@ -46,9 +46,13 @@ CONTROLS = [
     (1016, 'button', S + '全' + S + '选' + S, BUTTON, WS_EX_STATICEDGE, 282, 185, 63, 21),
 ]
 
-SYSTEM_DLLS = {'kernel32.dll', 'user32.dll', 'gdi32.dll', 'comctl32.dll', 'shell32.dll', 'ole32.dll',
-               'advapi32.dll', 'psapi.dll', 'shlwapi.dll', 'msvcrt.dll', 'crypt32.dll', 'wintrust.dll',
-               'comdlg32.dll', 'oleaut32.dll', 'version.dll', 'ntdll.dll'}
+# Libraries the loader always takes from the system folder (KnownDLLs): the
+# program imports no other, since an import is loaded before the program
+# can restrict the search, and any other would be searched first in the
+# program's folder (comctl32.dll is loaded at run time).
+SYSTEM_DLLS = {'kernel32.dll', 'user32.dll', 'gdi32.dll', 'shell32.dll', 'ole32.dll',
+               'advapi32.dll', 'psapi.dll', 'shlwapi.dll', 'msvcrt.dll',
+               'comdlg32.dll', 'oleaut32.dll', 'ntdll.dll'}
 
 ASM = '{urn:schemas-microsoft-com:asm.v1}'
 ASM3 = '{urn:schemas-microsoft-com:asm.v3}'
