@@ -146,7 +146,8 @@
 #   pkcs9-ski.exe             expired-pkcs9.exe, countersigner by key identifier
 #                                                                         verified    0  no
 # Paths (all sha1, so the classic route judges them too):
-#   cross-signed.exe          cross-signer (+cross-ca, cross-ca-root)     verified    0  yes
+#   cross-signed.exe          cross-signer (+cross-ca, cross-ca-root, in that order)
+#                                                                         verified    0  no
 #   duplicate-signer.exe      forge-good.exe with a damaged copy of forge-good first
 #                                                                         verified    0  no
 #   duplicate-ca.exe          forge-good.exe with a damaged copy of forge-ca first
@@ -503,7 +504,8 @@ catalog sha1 sha1 leaf-sha1
   row pkcs9-issuer.exe failed "sha256:failed" 0 0 "" yes "" "its signer's certificate is not among"
   row pkcs9-ski.exe verified "sha256:verified@$TS_TIME" 0 0 "" no \
     "osslsigncode reads a countersignature's signer by issuer and serial number only (PKCS#7)"
-  row cross-signed.exe verified "sha1:verified" 0 0 "" yes ""
+  row cross-signed.exe verified "sha1:verified" 0 0 "" no \
+    "osslsigncode gives up when the first certificate named as the issuer leads nowhere"
   row duplicate-signer.exe verified "sha1:verified" 0 0 "" no \
     "osslsigncode takes the first certificate with the signer's issuer and serial number"
   row duplicate-ca.exe verified "sha1:verified" 0 0 "" no \
