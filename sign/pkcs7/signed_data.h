@@ -14,9 +14,9 @@
 // signer's issuer, the encryption algorithm, and anything after the first
 // signer's encryptedDigest.
 //
-// Every element is bounded by the entry's end E only (not by the element
-// containing it), so a lenient encoder's slack is accepted; no read leaves
-// [start, E). All spans point into the caller's bytes and live as long as
+// The classic parse bounds every element by the entry's end E only (not by
+// the element containing it), so a lenient encoder's slack is accepted; the
+// modern parse reads each inside its parent. No read leaves [start, E). All spans point into the caller's bytes and live as long as
 // they do.
 #pragma once
 

@@ -7,8 +7,9 @@
 // signature must be a certification authority (basic constraints cA TRUE,
 // keyCertSign where it has a key usage, its path length kept; a version 1
 // certificate only when self-issued); the registry's roots are trust anchors
-// and are not asked. The modern profile adds validity and the signer's
-// extended key usage (ChainPolicy).
+// and are not asked. The modern profile adds validity, the signer's
+// extended key usage (ChainPolicy), name constraints and a search over
+// every path (path_search.h).
 #pragma once
 
 #include <cstdint>

@@ -158,7 +158,8 @@
 #   nc-outside.exe, nc-excluded.exe     NAME (+nc-permit / nc-exclude)    failed      0  yes
 #   nc-dns.exe                nc-under-dns (+nc-dns)                      failed      0  no
 # Lengths that run past the element holding them (authenticode_edit.py overrun):
-#   overrun-certificate.exe   forge-good.exe, in forge-good's extensions  failed      0  yes
+#   overrun-certificate.exe   forge-good.exe, in forge-good's extensions (put first)
+#                                                                         failed      0  yes
 #   overrun-attributes.exe    forge-good.exe, in the authenticated attributes (no
 #                             digest reported: the signature does not read) failed   0  yes
 #   overrun-token.exe         expired-ts.exe, in the token's TSTInfo      failed      0  yes
@@ -418,7 +419,7 @@ for name in nc-inside nc-outside; do tv_sign "$name.exe" pe32.exe sha1 "$name" n
 for name in nc-excluded nc-not-excluded; do tv_sign "$name.exe" pe32.exe sha1 "$name" nc-exclude; done
 tv_sign nc-dns.exe pe32.exe sha1 nc-under-dns nc-dns
 # Lengths that run past their parent, outer lengths unchanged.
-"${edit[@]}" overrun forge-good.exe certificate overrun-certificate.exe
+"${edit[@]}" overrun forge-good.tmp certificate overrun-certificate.exe
 "${edit[@]}" overrun forge-good.exe attributes overrun-attributes.exe
 "${edit[@]}" overrun expired-ts.exe token overrun-token.exe
 rm -f ./*.tmp
@@ -519,7 +520,8 @@ catalog sha1 sha1 leaf-sha1
   row nc-dns.exe failed "sha1:failed" 0 0 "" no \
     "osslsigncode applies dNSName constraints; ours refuses a critical form it does not process" \
     "dNSName subtree"
-  row overrun-certificate.exe failed "sha1:failed" 0 0 "" yes "" "certificate 1 of the signature's"
+  row overrun-certificate.exe failed "sha1:failed" 0 0 "" yes "" \
+    "the signer's certificate is not among the certificates (certificate 1 of the signature's"
   row overrun-attributes.exe failed ":failed" 0 0 "" yes "" "does not read"
   row overrun-token.exe failed "sha256:failed" 0 0 "" yes "" "the timestamp does not read"
   cat_row() {  # file, catalog, modern, classic, status, name, oss, note
