@@ -24,6 +24,8 @@ void CheckView(const TimestampView& v, const uint8_t* pbBegin, const uint8_t* pb
   CheckSpan(v.pbImprint, v.cbImprint, pbBegin, pbEnd);
   CheckSpan(v.pbCertificates, v.cbCertificates, pbBegin, pbEnd);
   CheckSpan(v.pbTstInfo, v.cbTstInfo, pbBegin, pbEnd);
+  // A token's imprint is read from inside its TSTInfo.
+  if (v.nKind == TIMESTAMP_KIND_RFC3161) CheckInside(v.pbImprint, v.cbImprint, v.pbTstInfo, v.cbTstInfo);
 }
 
 }  // namespace
@@ -42,7 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (view.pbCertificates != nullptr &&
           ReadCertificateSet(view.pbCertificates, pbSetEnd, pbSetEnd, PROFILE_MODERN, &certificates,
                              &unread)) {
-        for (const CertificateRecord& r : certificates) CheckCertificate(r, data, pbEnd);
+        for (const CertificateRecord& r : certificates) {
+          CheckCertificate(r, data, pbEnd);
+          CheckCertificateNesting(r);
+          CheckInside(r.pbEncoded, r.cbEncoded, view.pbCertificates, view.cbCertificates);
+        }
       }
       return true;
     });

@@ -15,12 +15,19 @@ uint32_t SpanLength(const uint8_t* pbFrom, const uint8_t* pbTo) {
   return static_cast<uint32_t>(pbTo - pbFrom);
 }
 
+// The bound for what an element holds: its own end when reading nested
+// (the modern profile), else the entry's end E.
+const uint8_t* Inside(const DerElement& parent, const uint8_t* pbEnd, bool bNested) {
+  return bNested ? parent.pbNext : pbEnd;
+}
+
 // The authority key identifier's SEQUENCE, inside the extension's value.
-bool ReadAuthorityKeyId(const DerElement& value, const uint8_t* pbEnd,
+bool ReadAuthorityKeyId(const DerElement& value, const uint8_t* pbEnd, bool bNested,
                         CertificateRecord* pRecord) {
-  DerCursor cursor(value.pbContent, pbEnd);
+  DerCursor outer(value.pbContent, Inside(value, pbEnd, bNested));
   DerElement sequence;
-  if (!cursor.Enter(DER_TAG_SEQUENCE, &sequence)) return false;
+  if (!outer.Enter(DER_TAG_SEQUENCE, &sequence)) return false;
+  DerCursor cursor(sequence.pbContent, Inside(sequence, pbEnd, bNested));
   // A later extension replaces what an earlier one gave, both fields.
   pRecord->pbAuthorityKeyId = nullptr;
   pRecord->cbAuthorityKeyId = 0;
@@ -43,7 +50,7 @@ bool ReadAuthorityKeyId(const DerElement& value, const uint8_t* pbEnd,
 // The extended key usage extension's list of purposes, past an optional
 // critical flag. Never fails the certificate: one that does not read is
 // kept as present with no purpose.
-void ReadExtKeyUsage(DerCursor field, const uint8_t* pbOid, const uint8_t* pbEnd,
+void ReadExtKeyUsage(DerCursor field, const uint8_t* pbOid, const uint8_t* pbEnd, bool bNested,
                      CertificateRecord* pRecord) {
   pRecord->pbExtKeyUsage = pbOid;
   pRecord->cbExtKeyUsage = 0;
@@ -51,7 +58,7 @@ void ReadExtKeyUsage(DerCursor field, const uint8_t* pbOid, const uint8_t* pbEnd
   if (field.PeekTag(&bTag) && bTag == DER_TAG_BOOLEAN && !field.Skip(DER_TAG_BOOLEAN)) return;
   DerElement value, list;
   if (!field.Skip(DER_TAG_OCTET_STRING, &value)) return;
-  DerCursor inner(value.pbContent, pbEnd);
+  DerCursor inner(value.pbContent, Inside(value, pbEnd, bNested));
   if (!inner.Enter(DER_TAG_SEQUENCE, &list) || list.pbNext > value.pbNext) return;
   pRecord->pbExtKeyUsage = list.pbContent;
   pRecord->cbExtKeyUsage = list.cbContent;
@@ -59,23 +66,24 @@ void ReadExtKeyUsage(DerCursor field, const uint8_t* pbOid, const uint8_t* pbEnd
 
 // The value of an extension (past an optional critical flag): the element
 // inside its OCTET STRING, or false when it does not read.
-bool ReadExtensionValue(DerCursor field, const uint8_t* pbEnd, DerElement* pValue) {
+bool ReadExtensionValue(DerCursor field, DerElement* pValue) {
   uint8_t bTag = 0;
   if (field.PeekTag(&bTag) && bTag == DER_TAG_BOOLEAN && !field.Skip(DER_TAG_BOOLEAN)) return false;
   DerElement octets;
   if (!field.Skip(DER_TAG_OCTET_STRING, &octets)) return false;
-  DerCursor inner(octets.pbContent, pbEnd);
+  // The value must lie inside its OCTET STRING whatever the profile.
+  DerCursor inner(octets.pbContent, octets.pbNext);
   return inner.ReadAny(pValue) && pValue->pbNext <= octets.pbNext;
 }
 
 // basicConstraints: SEQUENCE { cA BOOLEAN DEFAULT FALSE, pathLenConstraint
 // INTEGER OPTIONAL }. One that does not read grants nothing.
-void ReadBasicConstraints(DerCursor field, const uint8_t* pbEnd, CertificateRecord* pRecord) {
+void ReadBasicConstraints(DerCursor field, CertificateRecord* pRecord) {
   pRecord->bBasicConstraints = true;
   pRecord->bCertificateAuthority = false;
   pRecord->nPathLength = -1;
   DerElement sequence, element;
-  if (!ReadExtensionValue(field, pbEnd, &sequence) || sequence.bTag != DER_TAG_SEQUENCE) return;
+  if (!ReadExtensionValue(field, &sequence) || sequence.bTag != DER_TAG_SEQUENCE) return;
   DerCursor cursor(sequence.pbContent, sequence.pbNext);
   uint8_t bTag = 0;
   bool bCa = false;
@@ -97,13 +105,39 @@ void ReadBasicConstraints(DerCursor field, const uint8_t* pbEnd, CertificateReco
 }
 
 // keyUsage: a BIT STRING whose bit 5 is keyCertSign.
-void ReadKeyUsage(DerCursor field, const uint8_t* pbEnd, CertificateRecord* pRecord) {
+void ReadKeyUsage(DerCursor field, CertificateRecord* pRecord) {
   constexpr uint8_t KEY_CERT_SIGN = 0x80 >> 5;
   pRecord->bKeyUsage = true;
   DerElement bits;
-  pRecord->bKeyCertSign = ReadExtensionValue(field, pbEnd, &bits) &&
+  pRecord->bKeyCertSign = ReadExtensionValue(field, &bits) &&
                           bits.bTag == DER_TAG_BIT_STRING && bits.cbContent >= 2 &&
                           (bits.pbContent[1] & KEY_CERT_SIGN) != 0;
+}
+
+// nameConstraints: SEQUENCE { permittedSubtrees [0] OPTIONAL,
+// excludedSubtrees [1] OPTIONAL }, each a run of GeneralSubtree kept for
+// the path search (name_constraints.h), which reads them on use.
+void ReadNameConstraints(DerCursor field, bool bCritical, CertificateRecord* pRecord) {
+  pRecord->bNameConstraints = true;
+  pRecord->bNameConstraintsCritical = bCritical;
+  pRecord->bNameConstraintsUnread = true;
+  pRecord->pbPermittedSubtrees = pRecord->pbExcludedSubtrees = nullptr;
+  pRecord->cbPermittedSubtrees = pRecord->cbExcludedSubtrees = 0;
+  DerElement sequence, subtrees;
+  if (!ReadExtensionValue(field, &sequence) || sequence.bTag != DER_TAG_SEQUENCE) return;
+  DerCursor cursor(sequence.pbContent, sequence.pbNext);
+  uint8_t bTag = 0;
+  if (cursor.PeekTag(&bTag) && bTag == DER_TAG_CONTEXT_0) {
+    if (!cursor.Skip(DER_TAG_CONTEXT_0, &subtrees)) return;
+    pRecord->pbPermittedSubtrees = subtrees.pbContent;
+    pRecord->cbPermittedSubtrees = subtrees.cbContent;
+  }
+  if (cursor.PeekTag(&bTag) && bTag == DER_TAG_CONTEXT_1) {
+    if (!cursor.Skip(DER_TAG_CONTEXT_1, &subtrees)) return;
+    pRecord->pbExcludedSubtrees = subtrees.pbContent;
+    pRecord->cbExcludedSubtrees = subtrees.cbContent;
+  }
+  pRecord->bNameConstraintsUnread = cursor.Before(sequence.pbNext);
 }
 
 // Whether an extension, read up to its identifier, is marked critical.
@@ -116,7 +150,8 @@ bool IsCritical(DerCursor field) {
 
 // The extensions the chain walk processes when they are critical: the
 // constraints on an issuer, the key usages, and the policies, which with
-// any policy acceptable and none required never change the outcome.
+// any policy acceptable and none required never change the outcome. Name
+// constraints have flags of their own (only the modern search applies them).
 bool IsProcessedExtension(const DerElement& oid) {
   return IsObjectId(oid, OID_BASIC_CONSTRAINTS) || IsObjectId(oid, OID_KEY_USAGE) ||
          IsObjectId(oid, OID_EXT_KEY_USAGE) || IsObjectId(oid, OID_CERTIFICATE_POLICIES);
@@ -125,8 +160,8 @@ bool IsProcessedExtension(const DerElement& oid) {
 // The version field's value: 0 for version 1, 2 for version 3. A field that
 // does not read as one small INTEGER is taken as version 3, which asks the
 // most of an issuer.
-uint32_t ReadVersion(const DerElement& version, const uint8_t* pbEnd) {
-  DerCursor cursor(version.pbContent, pbEnd);
+uint32_t ReadVersion(const DerElement& version, const uint8_t* pbEnd, bool bNested) {
+  DerCursor cursor(version.pbContent, Inside(version, pbEnd, bNested));
   DerElement value;
   if (!cursor.Skip(DER_TAG_INTEGER, &value) || value.cbContent != 1 || value.pbContent[0] > 2)
     return 3;
@@ -135,8 +170,9 @@ uint32_t ReadVersion(const DerElement& version, const uint8_t* pbEnd) {
 
 // notBefore and notAfter of the validity SEQUENCE; bValidity stays false
 // when they do not read. Never fails the certificate.
-void ReadValidity(const DerElement& validity, const uint8_t* pbEnd, CertificateRecord* pRecord) {
-  DerCursor cursor(validity.pbContent, pbEnd);
+void ReadValidity(const DerElement& validity, const uint8_t* pbEnd, bool bNested,
+                  CertificateRecord* pRecord) {
+  DerCursor cursor(validity.pbContent, Inside(validity, pbEnd, bNested));
   DerElement notBefore, notAfter;
   if (!cursor.ReadAny(&notBefore) || !cursor.ReadAny(&notAfter)) return;
   if (!ReadDerTime(notBefore, &pRecord->nNotBefore) || !ReadDerTime(notAfter, &pRecord->nNotAfter))
@@ -172,7 +208,7 @@ std::string SubjectCommonNameText(const CertificateRecord& record) {
 }
 
 bool FindCommonName(const uint8_t* pbName, uint32_t cbName, const uint8_t* pbEnd,
-                    const uint8_t** ppbCN, uint32_t* pcbCN, uint32_t* pdwTag) {
+                    const uint8_t** ppbCN, uint32_t* pcbCN, uint32_t* pdwTag, bool bNested) {
   *ppbCN = nullptr;
   *pcbCN = 0;
   *pdwTag = 0;
@@ -186,9 +222,11 @@ bool FindCommonName(const uint8_t* pbName, uint32_t cbName, const uint8_t* pbEnd
     DerElement rdn;
     if (!cursor.Skip(DER_TAG_SET, &rdn)) return false;
     // Only the first attribute of each RDN is looked at.
-    DerCursor attribute(rdn.pbContent, pbEnd);
-    DerElement oid;
-    if (!attribute.Enter(DER_TAG_SEQUENCE) || !attribute.Skip(DER_TAG_OID, &oid)) return false;
+    DerCursor first(rdn.pbContent, Inside(rdn, pbEnd, bNested));
+    DerElement sequence, oid;
+    if (!first.Enter(DER_TAG_SEQUENCE, &sequence)) return false;
+    DerCursor attribute(sequence.pbContent, Inside(sequence, pbEnd, bNested));
+    if (!attribute.Skip(DER_TAG_OID, &oid)) return false;
     if (IsObjectId(oid, OID_COMMON_NAME)) {
       DerElement value;
       if (!attribute.ReadAny(&value)) return false;
@@ -202,32 +240,39 @@ bool FindCommonName(const uint8_t* pbName, uint32_t cbName, const uint8_t* pbEnd
 }
 
 bool ReadKeyIdentifiers(const DerElement& extensions, const uint8_t* pbEnd,
-                        CertificateRecord* pRecord) {
-  DerCursor cursor(extensions.pbContent, pbEnd);
+                        CertificateRecord* pRecord, bool bNested) {
+  DerCursor outer(extensions.pbContent, Inside(extensions, pbEnd, bNested));
   DerElement list;
-  if (!cursor.Enter(DER_TAG_SEQUENCE, &list)) return false;
+  if (!outer.Enter(DER_TAG_SEQUENCE, &list)) return false;
+  DerCursor cursor(list.pbContent, Inside(list, pbEnd, bNested));
   while (cursor.Before(list.pbNext)) {
     DerElement extension;
     if (!cursor.Skip(DER_TAG_SEQUENCE, &extension)) return false;
-    DerCursor field(extension.pbContent, pbEnd);
+    DerCursor field(extension.pbContent, Inside(extension, pbEnd, bNested));
     DerElement oid;
     if (!field.Skip(DER_TAG_OID, &oid)) return false;
-    if (IsCritical(field) && !IsProcessedExtension(oid)) pRecord->bUnknownCritical = true;
+    const bool bCritical = IsCritical(field);
+    if (IsObjectId(oid, OID_NAME_CONSTRAINTS)) {
+      ReadNameConstraints(field, bCritical, pRecord);
+      continue;
+    }
+    if (bCritical && !IsProcessedExtension(oid)) pRecord->bUnknownCritical = true;
     const bool bAuthority =
         IsObjectId(oid, OID_AUTHORITY_KEY_ID) || IsObjectId(oid, OID_AUTHORITY_KEY_ID_OLD);
     const bool bSubject = IsObjectId(oid, OID_SUBJECT_KEY_ID);
-    if (IsObjectId(oid, OID_EXT_KEY_USAGE)) ReadExtKeyUsage(field, oid.pbContent, pbEnd, pRecord);
-    if (IsObjectId(oid, OID_BASIC_CONSTRAINTS)) ReadBasicConstraints(field, pbEnd, pRecord);
-    if (IsObjectId(oid, OID_KEY_USAGE)) ReadKeyUsage(field, pbEnd, pRecord);
+    if (IsObjectId(oid, OID_EXT_KEY_USAGE))
+      ReadExtKeyUsage(field, oid.pbContent, pbEnd, bNested, pRecord);
+    if (IsObjectId(oid, OID_BASIC_CONSTRAINTS)) ReadBasicConstraints(field, pRecord);
+    if (IsObjectId(oid, OID_KEY_USAGE)) ReadKeyUsage(field, pRecord);
     if (!bAuthority && !bSubject) continue;
     // The value must follow the identifier directly: a critical flag
     // between them fails the certificate.
     DerElement value;
     if (!field.Skip(DER_TAG_OCTET_STRING, &value)) return false;
     if (bAuthority) {
-      if (!ReadAuthorityKeyId(value, pbEnd, pRecord)) return false;
+      if (!ReadAuthorityKeyId(value, pbEnd, bNested, pRecord)) return false;
     } else {
-      DerCursor inner(value.pbContent, pbEnd);
+      DerCursor inner(value.pbContent, Inside(value, pbEnd, bNested));
       DerElement keyId;
       if (!inner.Skip(DER_TAG_OCTET_STRING, &keyId)) return false;
       pRecord->pbSubjectKeyId = keyId.pbContent;
@@ -240,18 +285,19 @@ bool ReadKeyIdentifiers(const DerElement& extensions, const uint8_t* pbEnd,
 bool ReadRsaPublicKey(const uint8_t* pbPos, const uint8_t* pbEnd,
                       const uint8_t** ppbModulus, uint32_t* pcbModulus,
                       const uint8_t** ppbExponent, uint32_t* pcbExponent,
-                      const uint8_t** ppbNext) {
-  DerCursor cursor(pbPos, pbEnd);
-  DerElement bits;
-  if (!cursor.Enter(DER_TAG_SEQUENCE) || !cursor.Skip(DER_TAG_SEQUENCE) ||
-      !cursor.Enter(DER_TAG_BIT_STRING, &bits)) {
-    return false;
-  }
+                      const uint8_t** ppbNext, bool bNested) {
+  DerCursor outer(pbPos, pbEnd);
+  DerElement info, bits, sequence;
+  if (!outer.Enter(DER_TAG_SEQUENCE, &info)) return false;
+  DerCursor cursor(info.pbContent, Inside(info, pbEnd, bNested));
+  if (!cursor.Skip(DER_TAG_SEQUENCE) || !cursor.Enter(DER_TAG_BIT_STRING, &bits)) return false;
   // The unused-bits count must be there and be zero; the key follows it.
   if (bits.cbContent < 1 || bits.pbContent[0] != 0) return false;
-  DerCursor key(bits.pbContent + 1, pbEnd);
+  DerCursor keyOuter(bits.pbContent + 1, Inside(bits, pbEnd, bNested));
+  if (!keyOuter.Enter(DER_TAG_SEQUENCE, &sequence)) return false;
+  DerCursor key(sequence.pbContent, Inside(sequence, pbEnd, bNested));
   DerElement modulus, exponent;
-  if (!key.Enter(DER_TAG_SEQUENCE) || !key.Skip(DER_TAG_INTEGER, &modulus) || modulus.cbContent < 1 ||
+  if (!key.Skip(DER_TAG_INTEGER, &modulus) || modulus.cbContent < 1 ||
       !key.Skip(DER_TAG_INTEGER, &exponent)) {
     return false;
   }
@@ -261,98 +307,133 @@ bool ReadRsaPublicKey(const uint8_t* pbPos, const uint8_t* pbEnd,
   *pcbModulus = modulus.cbContent - 1;
   *ppbExponent = exponent.pbContent;
   *pcbExponent = exponent.cbContent;
-  *ppbNext = key.Pos();
+  // Nested, a certificate's next field follows the whole key info.
+  *ppbNext = bNested ? info.pbNext : key.Pos();
   return true;
 }
+
+namespace {
+
+// The key of another kind that the modern profile keeps: its algorithm's
+// identifier, and where the certificate's next field starts.
+bool ReadOtherKey(const uint8_t* pbPos, const uint8_t* pbEnd, CertificateRecord* pRecord,
+                  const uint8_t** ppbNext) {
+  DerCursor key(pbPos, pbEnd);
+  DerElement info, algorithm, oid;
+  if (!key.Enter(DER_TAG_SEQUENCE, &info) || !key.Enter(DER_TAG_SEQUENCE, &algorithm)) return false;
+  DerCursor fields(algorithm.pbContent, algorithm.pbNext);
+  // An RSA key that did not read as one is no other kind of key.
+  if (!fields.Skip(DER_TAG_OID, &oid) || algorithm.pbNext > info.pbNext || IsObjectId(oid, OID_RSA))
+    return false;
+  pRecord->bRsaKey = false;
+  pRecord->pbKeyOid = oid.pbContent;
+  pRecord->cbKeyOid = oid.cbContent;
+  *ppbNext = info.pbNext;
+  return true;
+}
+
+// What follows the key: the extensions. Classic: only right after the
+// public exponent (unique identifiers in between hide them). Modern: after
+// the key info and the optional unique identifiers, inside the
+// tbsCertificate.
+bool ReadTail(const uint8_t* pbAfterKey, const uint8_t* pbLimit, const uint8_t* pbEnd,
+              bool bNested, CertificateRecord* pRecord) {
+  DerCursor tail(pbAfterKey, pbLimit);
+  uint8_t bTag = 0;
+  if (bNested) {
+    for (uint8_t bUnique : {uint8_t{0x81}, uint8_t{0xA1}, uint8_t{0x82}, uint8_t{0xA2}}) {
+      if (tail.PeekTag(&bTag) && bTag == bUnique && !tail.Skip(bUnique)) return false;
+    }
+  }
+  DerElement extensions;
+  if (!tail.PeekTag(&bTag) || bTag != TAG_EXTENSIONS) return true;
+  return tail.Skip(TAG_EXTENSIONS, &extensions) &&
+         ReadKeyIdentifiers(extensions, pbEnd, pRecord, bNested);
+}
+
+// The outer signature never fails the certificate: when it does not read,
+// the certificate carries no signature and verifies under no key.
+void ReadOuterSignature(const uint8_t* pbPos, const uint8_t* pbLimit, bool bNested,
+                        CertificateRecord* pRecord) {
+  DerCursor outer(pbPos, pbLimit);
+  DerElement algorithm, oid, value;
+  if (!outer.Enter(DER_TAG_SEQUENCE, &algorithm) || !outer.Skip(DER_TAG_OID, &oid)) return;
+  if (bNested && oid.pbNext > algorithm.pbNext) return;
+  pRecord->pbSignatureOid = oid.pbContent;
+  pRecord->cbSignatureOid = oid.cbContent;
+  DerCursor signature(algorithm.pbNext, pbLimit);
+  if (signature.Skip(DER_TAG_BIT_STRING, &value) && value.cbContent >= 1 &&
+      value.pbContent[0] == 0) {
+    pRecord->nSignatureDigest = SignatureDigestOfObjectId(oid);
+    pRecord->nModernSignatureDigest = ModernSignatureDigestOfObjectId(oid);
+    pRecord->pbSignature = value.pbContent + 1;
+    pRecord->cbSignature = value.cbContent - 1;
+  }
+}
+
+// A Name (issuer or subject): its content and its common name.
+bool ReadName(DerCursor* pCursor, const uint8_t* pbEnd, bool bNested, const uint8_t** ppbName,
+              uint32_t* pcbName, const uint8_t** ppbCN, uint32_t* pcbCN, uint32_t* pdwTag) {
+  DerElement name;
+  if (!pCursor->Skip(DER_TAG_SEQUENCE, &name)) return false;
+  *ppbName = name.pbContent;
+  *pcbName = name.cbContent;
+  return FindCommonName(name.pbContent, name.cbContent, Inside(name, pbEnd, bNested), ppbCN, pcbCN,
+                        pdwTag, bNested);
+}
+
+}  // namespace
 
 bool ParseCertificate(const uint8_t* pbPos, const uint8_t* pbEnd,
                       CertificateRecord* pRecord, const uint8_t** ppbNext,
                       SignProfile nProfile) {
   *pRecord = CertificateRecord{};
+  const bool bNested = nProfile == PROFILE_MODERN;
   CertificateRecord record;
-  DerCursor cursor(pbPos, pbEnd);
-  DerElement certificate, tbs, serial, issuer, subject;
-  if (!cursor.Enter(DER_TAG_SEQUENCE, &certificate)) return false;
+  DerCursor outer(pbPos, pbEnd);
+  DerElement certificate, tbs, serial;
+  if (!outer.Enter(DER_TAG_SEQUENCE, &certificate)) return false;
   record.pbEncoded = pbPos;
   record.cbEncoded = SpanLength(pbPos, certificate.pbNext);
-  const uint8_t* pbTbs = cursor.Pos();
-  if (!cursor.Enter(DER_TAG_SEQUENCE, &tbs)) return false;
-  record.pbToBeSigned = pbTbs;
-  record.cbToBeSigned = SpanLength(pbTbs, tbs.pbNext);
+  const uint8_t* pbInCertificate = Inside(certificate, pbEnd, bNested);
+  DerCursor body(certificate.pbContent, pbInCertificate);
+  if (!body.Enter(DER_TAG_SEQUENCE, &tbs)) return false;
+  record.pbToBeSigned = certificate.pbContent;
+  record.cbToBeSigned = SpanLength(certificate.pbContent, tbs.pbNext);
+  const uint8_t* pbInTbs = Inside(tbs, pbEnd, bNested);
+  DerCursor cursor(tbs.pbContent, pbInTbs);
 
   // A version 1 certificate has no version field.
   uint8_t bTag = 0;
   if (cursor.PeekTag(&bTag) && bTag == TAG_VERSION) {
     DerElement version;
     if (!cursor.Skip(TAG_VERSION, &version)) return false;
-    record.nVersion = ReadVersion(version, pbEnd);
+    record.nVersion = ReadVersion(version, pbEnd, bNested);
   }
   if (!cursor.Skip(DER_TAG_INTEGER, &serial)) return false;
   record.pbSerialNumber = serial.pbContent;
   record.cbSerialNumber = serial.cbContent;
   if (!cursor.Skip(DER_TAG_SEQUENCE)) return false;  // signature algorithm
-
-  if (!cursor.Skip(DER_TAG_SEQUENCE, &issuer)) return false;
-  record.pbIssuerName = issuer.pbContent;
-  record.cbIssuerName = issuer.cbContent;
-  if (!FindCommonName(issuer.pbContent, issuer.cbContent, pbEnd, &record.pbIssuerCN,
-                      &record.cbIssuerCN, &record.dwIssuerCNTag)) {
+  if (!ReadName(&cursor, pbEnd, bNested, &record.pbIssuerName, &record.cbIssuerName,
+                &record.pbIssuerCN, &record.cbIssuerCN, &record.dwIssuerCNTag))
     return false;
-  }
   DerElement validity;
   if (!cursor.Skip(DER_TAG_SEQUENCE, &validity)) return false;
-  ReadValidity(validity, pbEnd, &record);
-  if (!cursor.Skip(DER_TAG_SEQUENCE, &subject)) return false;
-  record.pbSubjectName = subject.pbContent;
-  record.cbSubjectName = subject.cbContent;
-  if (!FindCommonName(subject.pbContent, subject.cbContent, pbEnd, &record.pbSubjectCN,
-                      &record.cbSubjectCN, &record.dwSubjectCNTag)) {
+  ReadValidity(validity, pbEnd, bNested, &record);
+  if (!ReadName(&cursor, pbEnd, bNested, &record.pbSubjectName, &record.cbSubjectName,
+                &record.pbSubjectCN, &record.cbSubjectCN, &record.dwSubjectCNTag))
     return false;
-  }
 
   const uint8_t* pbAfterKey = nullptr;
-  if (!ReadRsaPublicKey(cursor.Pos(), pbEnd, &record.pbModulus, &record.cbModulus,
-                        &record.pbExponent, &record.cbExponent, &pbAfterKey)) {
+  if (!ReadRsaPublicKey(cursor.Pos(), pbInTbs, &record.pbModulus, &record.cbModulus,
+                        &record.pbExponent, &record.cbExponent, &pbAfterKey, bNested)) {
     // The modern profile keeps another kind of key, to say it is not
     // supported rather than that the signature does not read.
-    DerCursor key(cursor.Pos(), pbEnd);
-    DerElement info, algorithm;
-    if (nProfile != PROFILE_MODERN || !key.Enter(DER_TAG_SEQUENCE, &info) ||
-        !key.Enter(DER_TAG_SEQUENCE) || !key.Skip(DER_TAG_OID, &algorithm)) {
+    if (nProfile != PROFILE_MODERN || !ReadOtherKey(cursor.Pos(), pbInTbs, &record, &pbAfterKey))
       return false;
-    }
-    record.bRsaKey = false;
-    record.pbKeyOid = algorithm.pbContent;
-    record.cbKeyOid = algorithm.cbContent;
-    pbAfterKey = info.pbNext;
   }
-  // Extensions count only right after the key; unique identifiers in
-  // between hide them.
-  DerCursor tail(pbAfterKey, pbEnd);
-  if (tail.PeekTag(&bTag) && bTag == TAG_EXTENSIONS) {
-    DerElement extensions;
-    if (!tail.Skip(TAG_EXTENSIONS, &extensions) ||
-        !ReadKeyIdentifiers(extensions, pbEnd, &record)) {
-      return false;
-    }
-  }
-
-  // The outer signature never fails the certificate: when it does not read,
-  // the certificate carries no signature and verifies under no key.
-  DerCursor outer(tbs.pbNext, pbEnd);
-  DerElement algorithm, oid, value;
-  if (outer.Enter(DER_TAG_SEQUENCE, &algorithm) && outer.Skip(DER_TAG_OID, &oid)) {
-    record.pbSignatureOid = oid.pbContent;
-    record.cbSignatureOid = oid.cbContent;
-    DerCursor signature(algorithm.pbNext, pbEnd);
-    if (signature.Skip(DER_TAG_BIT_STRING, &value) && value.cbContent >= 1 &&
-        value.pbContent[0] == 0) {
-      record.nSignatureDigest = SignatureDigestOfObjectId(oid);
-      record.nModernSignatureDigest = ModernSignatureDigestOfObjectId(oid);
-      record.pbSignature = value.pbContent + 1;
-      record.cbSignature = value.cbContent - 1;
-    }
-  }
+  if (!ReadTail(pbAfterKey, pbInTbs, pbEnd, bNested, &record)) return false;
+  ReadOuterSignature(tbs.pbNext, pbInCertificate, bNested, &record);
 
   *pRecord = record;
   *ppbNext = certificate.pbNext;

@@ -77,6 +77,20 @@ struct CertificateRecord {
   // An extension marked critical that the chain walk does not process: the
   // certificate may not be used (RFC 5280, 4.2).
   bool bUnknownCritical = false;
+
+  // nameConstraints: the classic walk processes none (critical, it is one
+  // more unknown critical extension there); the modern path search applies
+  // its directoryName subtrees (name_constraints.h). The spans are the
+  // contents of permittedSubtrees [0] and excludedSubtrees [1], null when
+  // absent; an extension that does not read keeps bNameConstraints with
+  // bNameConstraintsUnread set.
+  bool bNameConstraints = false;
+  bool bNameConstraintsCritical = false;
+  bool bNameConstraintsUnread = false;
+  const uint8_t* pbPermittedSubtrees = nullptr;
+  uint32_t cbPermittedSubtrees = 0;
+  const uint8_t* pbExcludedSubtrees = nullptr;
+  uint32_t cbExcludedSubtrees = 0;
 };
 
 // Reads the certificate element at pbPos, every element lying before pbEnd.
@@ -84,7 +98,10 @@ struct CertificateRecord {
 // *ppbNext to the first byte after the certificate.
 // The modern profile also keeps a certificate whose key is not RSA (bRsaKey
 // false, no modulus or exponent) and reads its fields the classic checks
-// ignore; the classic parse fails on such a key.
+// ignore; the classic parse fails on such a key. The modern profile reads
+// every element inside the one that contains it (a field of the
+// tbsCertificate inside it, an extension's value inside its OCTET STRING),
+// where the classic parse bounds each by pbEnd only.
 bool ParseCertificate(const uint8_t* pbPos, const uint8_t* pbEnd,
                       CertificateRecord* pRecord, const uint8_t** ppbNext,
                       SignProfile nProfile = PROFILE_CLASSIC);
@@ -109,22 +126,26 @@ std::string SubjectCommonNameText(const CertificateRecord& record);
 // Walks the content of a Name (pbName, cbName) for the first relative
 // distinguished name whose first attribute is a commonName. Gives its value
 // span and string tag, or leaves *ppbCN null when the Name has none. Fails
-// when an RDN is not SET { SEQUENCE { OID ... } } or an element leaves pbEnd.
+// when an RDN is not SET { SEQUENCE { OID ... } } or an element leaves pbEnd
+// (bNested: or the element that contains it).
 bool FindCommonName(const uint8_t* pbName, uint32_t cbName, const uint8_t* pbEnd,
-                    const uint8_t** ppbCN, uint32_t* pcbCN, uint32_t* pdwTag);
+                    const uint8_t** ppbCN, uint32_t* pcbCN, uint32_t* pdwTag,
+                    bool bNested = false);
 
 // Reads the extensions element (context tag 3, already read) for the
-// authority and subject key identifiers, basic constraints, key usage and
-// extended key usage, and sets their fields in *pRecord.
-// Fails on a malformed extension list and on a key identifier extension
-// marked critical.
+// authority and subject key identifiers, basic constraints, key usage,
+// extended key usage and name constraints, and sets their fields in
+// *pRecord. Fails on a malformed extension list and on a key identifier
+// extension marked critical. bNested: every element inside its parent
+// (the modern profile), else bounded by pbEnd only.
 bool ReadKeyIdentifiers(const DerElement& extensions, const uint8_t* pbEnd,
-                        CertificateRecord* pRecord);
+                        CertificateRecord* pRecord, bool bNested = false);
 
 // The RSA key of a subjectPublicKeyInfo: reads the SEQUENCE at pbPos and
 // sets *ppbNext to the first byte after the public exponent (where a
-// certificate's optional fields follow).
+// certificate's optional fields follow). bNested: every element inside its
+// parent.
 bool ReadRsaPublicKey(const uint8_t* pbPos, const uint8_t* pbEnd,
                       const uint8_t** ppbModulus, uint32_t* pcbModulus,
                       const uint8_t** ppbExponent, uint32_t* pcbExponent,
-                      const uint8_t** ppbNext);
+                      const uint8_t** ppbNext, bool bNested = false);

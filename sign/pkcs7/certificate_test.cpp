@@ -387,6 +387,82 @@ TEST(ParseCertificate, LengthsAreCheckedAgainstTheBoundOnly) {
   EXPECT_EQ(pbNext, der.data() + der.size() - tail.size());
 }
 
+// The modern profile reads every element inside the one holding it; the
+// classic parse bounds each by E alone and reads these. Each row makes one
+// inner length run past its parent (the bytes it reaches still lie before
+// E), so a field read there would come from bytes outside its parent.
+TEST(ParseCertificate, ModernReadsEachElementInsideItsParent) {
+  const CertificateParts parts;
+  const struct {
+    const char* szName;
+    Bytes element;
+    bool bModernParses;  // a certificate whose outer signature does not read still parses
+  } rows[] = {
+      {"common_name_past_its_name", Tlv(0x0C, Text("Test Subject")), false},
+      {"extensions_past_the_tbs_certificate", parts.extensions, false},
+      {"key_identifier_past_its_extension", Octets(Filled(20, 0x5C)), false},
+      {"exponent_past_the_key", parts.exponent, false},
+      {"signature_past_the_certificate", parts.signatureValue, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.szName);
+    Bytes der = parts.Build();
+    const size_t cbCertificate = der.size();
+    ASSERT_TRUE(Lengthen(&der, row.element, 2));
+    der.resize(cbCertificate + 8, 0x00);  // what follows the certificate, before E
+    const uint8_t* pbEnd = der.data() + der.size();
+    CertificateRecord record;
+    const uint8_t* pbNext = nullptr;
+    ASSERT_TRUE(ParseCertificate(der.data(), pbEnd, &record, &pbNext));
+    EXPECT_NE(record.pbSignature, nullptr);
+    EXPECT_EQ(ParseCertificate(der.data(), pbEnd, &record, &pbNext, PROFILE_MODERN),
+              row.bModernParses);
+    EXPECT_EQ(record.pbSignature, nullptr);
+  }
+}
+
+// Name constraints are kept for the path search: the subtrees' contents,
+// whether critical, whether they read; classic and modern alike.
+TEST(ParseCertificate, KeepsNameConstraints) {
+  const Bytes base = Seq({Rdn(OID_ORGANIZATION, 0x0C, "Org")});
+  const Bytes permitted = Seq({Tlv(0xA4, base)});
+  const Bytes excluded = Seq({Tlv(0x82, Text("example.com"))});
+  const struct {
+    const char* szName;
+    Bytes value;
+    bool bCritical;
+    bool bUnread;
+    Bytes permitted;  // content of [0], empty: none
+    Bytes excluded;
+  } rows[] = {
+      {"both_critical", Seq({Tlv(0xA0, permitted), Tlv(0xA1, excluded)}), true, false, permitted,
+       excluded},
+      {"permitted_only", Seq({Tlv(0xA0, permitted)}), false, false, permitted, {}},
+      {"excluded_before_permitted", Seq({Tlv(0xA1, excluded), Tlv(0xA0, permitted)}), true, true,
+       {}, excluded},
+      {"not_a_sequence", Octets({}), true, true, {}, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.szName);
+    CertificateParts parts;
+    parts.extensions = Tlv(0xA3, Seq({Extension(OID_NAME_CONSTRAINTS, row.value, row.bCritical)}));
+    const Bytes der = parts.Build();
+    for (SignProfile nProfile : {PROFILE_CLASSIC, PROFILE_MODERN}) {
+      CertificateRecord r;
+      const uint8_t* pbNext = nullptr;
+      ASSERT_TRUE(ParseCertificate(der.data(), der.data() + der.size(), &r, &pbNext, nProfile));
+      EXPECT_TRUE(r.bNameConstraints);
+      EXPECT_EQ(r.bNameConstraintsCritical, row.bCritical);
+      EXPECT_EQ(r.bNameConstraintsUnread, row.bUnread);
+      EXPECT_FALSE(r.bUnknownCritical);  // name constraints have flags of their own
+      if (!row.bUnread) {
+        EXPECT_EQ(SpanBytes(r.pbPermittedSubtrees, r.cbPermittedSubtrees), row.permitted);
+        EXPECT_EQ(SpanBytes(r.pbExcludedSubtrees, r.cbExcludedSubtrees), row.excluded);
+      }
+    }
+  }
+}
+
 TEST(FindCommonName, StaysInsideItsBounds) {
   const Bytes name = Rdn(OID_COMMON_NAME, 0x13, "x");
   const uint8_t* pbCN = nullptr;

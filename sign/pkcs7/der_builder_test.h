@@ -2,6 +2,7 @@
 // a certificate and a SignedData whose every part a test row can replace.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -40,6 +41,22 @@ inline Bytes Tlv(uint8_t bTag, const Bytes& content) {
   }
   out.insert(out.end(), content.begin(), content.end());
   return out;
+}
+
+// Makes the first copy of element inside *pDer claim cbMore more content
+// bytes than it has (its length short-form or 0x81), the lengths around it
+// unchanged: it then runs past the element that holds it. False when the
+// element is not there or its length cannot grow so.
+inline bool Lengthen(Bytes* pDer, const Bytes& element, uint8_t cbMore) {
+  const auto it = std::search(pDer->begin(), pDer->end(), element.begin(), element.end());
+  if (it == pDer->end() || element.size() < 3) return false;
+  const size_t nAt = static_cast<size_t>(it - pDer->begin()) + 1;
+  const size_t nLength = (*pDer)[nAt] == 0x81 ? nAt + 1 : nAt;
+  if ((*pDer)[nAt] > 0x81 || (nLength == nAt && (*pDer)[nLength] + cbMore >= 0x80) ||
+      (*pDer)[nLength] + cbMore > 0xFF)
+    return false;
+  (*pDer)[nLength] = static_cast<uint8_t>((*pDer)[nLength] + cbMore);
+  return true;
 }
 
 template <size_t N>

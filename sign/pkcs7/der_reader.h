@@ -8,9 +8,10 @@
 // written against; keep them even where plain DER would refuse.
 //
 // An element is accepted when its tag, its length bytes and its whole
-// content lie before the bound E handed in (the end of the certificate-table
-// entry). Elements are checked against E only, never against the end of an
-// element that contains them. Nothing read here can leave [pbPos, E).
+// content lie before the bound E handed in. The classic readers hand in the
+// end of the certificate-table entry for every element; the modern ones hand
+// in the end of the element that contains it. Nothing read here can leave
+// [pbPos, E).
 #pragma once
 
 #include <cstdint>

@@ -82,15 +82,18 @@ bool ReadSignerClassic(DerCursor* pSigner, const uint8_t* pbEnd, SignedDataView*
 }
 
 // The modern signer: the SignerInfo read whole, once (signer_info.h, every
-// element inside the one containing it), then held to what an Authenticode
-// signer is: version 1, named by issuer and serial number, a digest the
-// profile knows with NULL or absent parameters, and authenticated
-// attributes with a messageDigest.
+// element inside the one containing it), then held to what a signer is:
+// version 1 named by issuer and serial number or version 3 named by key
+// identifier, a digest the profile knows with NULL or absent parameters,
+// and authenticated attributes with a messageDigest.
 bool ReadSignerModern(const uint8_t* pbSignerInfo, const uint8_t* pbEnd, SignedDataView* pView) {
   SignerInfoView& signer = pView->signer;
   if (!ParseSignerInfo(pbSignerInfo, pbEnd, &signer, nullptr)) return false;
-  if (signer.dwVersion != 1 || signer.pbSerial == nullptr || signer.pbAuthAttrs == nullptr)
-    return false;
+  // Version 1 names the signer by issuer and serial number, version 3 by
+  // subject key identifier (RFC 5652, 5.3).
+  const bool bNamed = (signer.dwVersion == 1 && signer.pbSerial != nullptr) ||
+                      (signer.dwVersion == 3 && signer.pbSubjectKeyId != nullptr);
+  if (!bNamed || signer.pbAuthAttrs == nullptr) return false;
   pView->nSignerDigest = ModernDigestKindOfObjectId(signer.digestAlgorithm);
   if (pView->nSignerDigest == DIGEST_NONE) return false;
   // The authenticated attributes follow the digest's AlgorithmIdentifier
@@ -106,18 +109,83 @@ bool ReadSignerModern(const uint8_t* pbSignerInfo, const uint8_t* pbEnd, SignedD
   pView->cbSignerSerial = signer.cbSerial;
   pView->pbAuthAttrs = signer.pbAuthAttrs;
   pView->cbAuthAttrs = signer.cbAuthAttrs;
-  DerCursor cursor(signer.pbAuthAttrs, pbEnd);
-  DerElement attributes;
-  if (!cursor.Enter(DER_TAG_CONTEXT_0, &attributes) ||
-      !ReadMessageDigest(&cursor, attributes.pbNext, pbEnd, pView))
+  // Every attribute inside the authenticated attributes' SET, every value
+  // inside its attribute.
+  const uint8_t* pbAttrs = nullptr;
+  uint32_t cbAttrs = 0;
+  DerElement values, digest;
+  if (!AuthAttrsContent(signer, &pbAttrs, &cbAttrs) ||
+      FindAttribute(pbAttrs, cbAttrs, OID_MESSAGE_DIGEST, sizeof OID_MESSAGE_DIGEST, &values) != 1)
     return false;
+  DerCursor value(values.pbContent, values.pbNext);
+  if (!value.Skip(DER_TAG_OCTET_STRING, &digest)) return false;
+  pView->pbMessageDigest = digest.pbContent;
+  pView->cbMessageDigest = digest.cbContent;
   pView->pbEncryptedDigest = signer.pbEncryptedDigest;
   pView->cbEncryptedDigest = signer.cbEncryptedDigest;
   return true;
 }
 
+// The modern walk of the same layout: every element read inside the one
+// that contains it, so nothing kept can come from bytes around its parent.
+bool ReadContentModern(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* pView) {
+  DerElement contentInfo, element, signedData, algorithms, algorithm, content, indirect, info;
+  DerElement certificates, signerInfos;
+  DerCursor outer(pbStart, pbEnd);
+  if (!outer.Enter(DER_TAG_SEQUENCE, &contentInfo)) return false;
+  DerCursor info1(contentInfo.pbContent, contentInfo.pbNext);
+  if (!info1.Skip(DER_TAG_OID, &element) || !IsObjectId(element, OID_SIGNED_DATA)) return false;
+  if (!info1.Enter(DER_TAG_CONTEXT_0, &element)) return false;
+  DerCursor wrapped(element.pbContent, element.pbNext);
+  if (!wrapped.Enter(DER_TAG_SEQUENCE, &signedData)) return false;
+  DerCursor fields(signedData.pbContent, signedData.pbNext);
+  if (!ReadVersionOne(&fields) || !fields.Skip(DER_TAG_SET, &algorithms)) return false;
+
+  // One digest algorithm, as the classic walk has it.
+  DerCursor set(algorithms.pbContent, algorithms.pbNext);
+  if (!set.Skip(DER_TAG_SEQUENCE, &algorithm) || set.Before(algorithms.pbNext)) return false;
+  DerCursor algorithmFields(algorithm.pbContent, algorithm.pbNext);
+  if (!ReadDigestAlgorithm(&algorithmFields, algorithm, PROFILE_MODERN, &pView->nContentDigest) ||
+      algorithmFields.Before(algorithm.pbNext))
+    return false;
+
+  // contentInfo { type, [0] SpcIndirectDataContent { data, DigestInfo } }
+  if (!fields.Skip(DER_TAG_SEQUENCE, &element)) return false;
+  DerCursor encapsulated(element.pbContent, element.pbNext);
+  if (!encapsulated.Skip(DER_TAG_OID) || !encapsulated.Enter(DER_TAG_CONTEXT_0, &content))
+    return false;
+  DerCursor explicitContent(content.pbContent, content.pbNext);
+  if (!explicitContent.Enter(DER_TAG_SEQUENCE, &indirect)) return false;
+  pView->pbIndirectContent = indirect.pbContent;
+  pView->cbIndirectContent = indirect.cbContent;
+  DerCursor indirectFields(indirect.pbContent, indirect.pbNext);
+  if (!indirectFields.Skip(DER_TAG_SEQUENCE) || !indirectFields.Enter(DER_TAG_SEQUENCE, &info))
+    return false;
+  DerCursor digestInfo(info.pbContent, info.pbNext);
+  if (!digestInfo.Enter(DER_TAG_SEQUENCE, &algorithm)) return false;
+  DerCursor imageAlgorithm(algorithm.pbContent, algorithm.pbNext);
+  if (!ReadDigestAlgorithm(&imageAlgorithm, algorithm, PROFILE_MODERN, &pView->nImageDigest) ||
+      imageAlgorithm.Before(algorithm.pbNext))
+    return false;
+  DerCursor digest(algorithm.pbNext, info.pbNext);
+  if (!digest.Skip(DER_TAG_OCTET_STRING, &element) || element.cbContent != pView->nImageDigest)
+    return false;
+  pView->pbImageDigest = element.pbContent;
+
+  // certificates [0], then the signerInfos SET directly (no CRLs), both
+  // inside the SignedData.
+  if (!fields.Skip(DER_TAG_CONTEXT_0, &certificates) ||
+      !ReadCertificateSet(certificates.pbContent, certificates.pbNext, certificates.pbNext,
+                          PROFILE_MODERN, &pView->Certificates, &pView->UnreadCertificates) ||
+      pView->Certificates.empty())
+    return false;
+  if (!fields.Skip(DER_TAG_SET, &signerInfos)) return false;
+  return ReadSignerModern(signerInfos.pbContent, signerInfos.pbNext, pView);
+}
+
 bool ReadContent(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* pView,
                  SignProfile nProfile) {
+  if (nProfile == PROFILE_MODERN) return ReadContentModern(pbStart, pbEnd, pView);
   DerCursor cursor(pbStart, pbEnd);
   DerElement element;
   // ContentInfo { signedData, [0] SignedData { version 1, digestAlgorithms } }
@@ -161,8 +229,7 @@ bool ReadContent(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* p
   // SignerInfo only.
   DerCursor signerInfos(certificates.pbNext, pbEnd);
   if (!signerInfos.Enter(DER_TAG_SET)) return false;
-  return nProfile == PROFILE_MODERN ? ReadSignerModern(signerInfos.Pos(), pbEnd, pView)
-                                    : ReadSignerClassic(&signerInfos, pbEnd, pView);
+  return ReadSignerClassic(&signerInfos, pbEnd, pView);
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 // signer's issuer, the encryption algorithm, and anything after the first
 // signer's encryptedDigest.
 //
-// Every element is bounded by the entry's end E only (not by the element
-// containing it), so a lenient encoder's slack is accepted; no read leaves
-// [start, E). All spans point into the caller's bytes and live as long as
+// The classic parse bounds every element by the entry's end E only (not by
+// the element containing it), so a lenient encoder's slack is accepted; the
+// modern parse reads each inside its parent. No read leaves [start, E). All spans point into the caller's bytes and live as long as
 // they do.
 #pragma once
 
@@ -53,8 +53,11 @@ struct SignedDataView {
 // null); there is one failure answer whatever went wrong. Never throws.
 // The modern profile reads the same layout, with SHA-256/384/512 as digest
 // algorithms too (their parameters NULL or absent) and certificates with
-// keys of other kinds kept; its first SignerInfo is read whole into signer
-// (every element inside the one containing it), and the signer's fields
-// above are taken from there.
+// keys of other kinds kept, every element inside the one containing it (a
+// field of a certificate inside its tbsCertificate, an attribute inside the
+// authenticated attributes' SET); its first SignerInfo is read whole into
+// signer, which may name its certificate by key identifier (version 3), and
+// the signer's fields above are taken from there (pbSignerSerial null for a
+// signer named by key identifier).
 bool ParseSignedData(const uint8_t* pbStart, const uint8_t* pbEnd, SignedDataView* pView,
                      SignProfile nProfile = PROFILE_CLASSIC);

@@ -298,6 +298,31 @@ TEST(ParseSignedData, ElementsAreBoundedByTheEntryOnly) {
   SignedDataView view;
   ASSERT_TRUE(ParseSignedData(der.data(), der.data() + der.size(), &view));
   EXPECT_EQ(view.Certificates.size(), 1u);
+  // The modern profile reads every element inside the one holding it.
+  EXPECT_FALSE(ParseSignedData(der.data(), der.data() + der.size(), &view, PROFILE_MODERN));
+}
+
+// One inner length made to run past its parent, everything still before
+// E: the classic parse reads on, the modern one refuses the signature.
+TEST(ParseSignedData, ModernReadsEachElementInsideItsParent) {
+  const SignedDataParts parts;
+  const struct {
+    const char* szName;
+    Bytes element;
+  } rows[] = {
+      {"message_digest_values_past_their_attribute", Set({Octets(Filled(20, 0x3D))})},
+      {"certificate_field_past_its_tbs_certificate", CertificateParts{}.extensions},
+      {"digest_algorithm_past_the_set", AlgorithmId(OID_SHA1)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.szName);
+    Bytes der = parts.Build();
+    ASSERT_TRUE(Lengthen(&der, row.element, 2));
+    der.resize(der.size() + 8, 0x00);
+    SignedDataView view;
+    EXPECT_TRUE(ParseSignedData(der.data(), der.data() + der.size(), &view));
+    EXPECT_FALSE(ParseSignedData(der.data(), der.data() + der.size(), &view, PROFILE_MODERN));
+  }
 }
 
 TEST(ParseSignedData, LengthByte84IsALengthNotACount) {
@@ -400,10 +425,14 @@ TEST(ParseSignedData, ModernSignerIsAnAuthenticodeSigner) {
        SignedDataParts{}.attributes, false, false},
       {"digest_with_more_after_null", Int({0x01}), serial, Seq({Oid(OID_SHA1), Null(), Null()}),
        SignedDataParts{}.attributes, false, false},
-      {"version_3", Int({0x03}), serial, AlgorithmId(OID_SHA1), SignedDataParts{}.attributes,
-       false, false},
-      {"named_by_key_identifier", Int({0x03}), Tlv(0x80, {0x01, 0x02}), AlgorithmId(OID_SHA1),
+      // RFC 5652, 5.3: version 1 with issuer and serial number, version 3
+      // with a subject key identifier, nothing else.
+      {"version_3_with_issuer_and_serial", Int({0x03}), serial, AlgorithmId(OID_SHA1),
        SignedDataParts{}.attributes, false, false},
+      {"named_by_key_identifier", Int({0x03}), Tlv(0x80, {0x01, 0x02}), AlgorithmId(OID_SHA1),
+       SignedDataParts{}.attributes, false, true},
+      {"version_1_with_key_identifier", Int({0x01}), Tlv(0x80, {0x01, 0x02}),
+       AlgorithmId(OID_SHA1), SignedDataParts{}.attributes, false, false},
       {"no_message_digest", Int({0x01}), serial, AlgorithmId(OID_SHA1),
        {Seq({Oid(OID_CONTENT_TYPE), Set({Oid(OID_INDIRECT_DATA)})})}, false, false},
   };
@@ -422,7 +451,7 @@ TEST(ParseSignedData, ModernSignerIsAnAuthenticodeSigner) {
     if (row.bModern) {
       EXPECT_EQ(modern.nSignerDigest, DIGEST_SHA1);
       EXPECT_EQ(modern.pbSignerSerial, modern.signer.pbSerial);
-      EXPECT_EQ(modern.cbSignerSerial, 2u);
+      EXPECT_EQ(modern.cbSignerSerial + modern.signer.cbSubjectKeyId, 2u);
       EXPECT_EQ(modern.pbAuthAttrs, modern.signer.pbAuthAttrs);
       ASSERT_NE(modern.pbMessageDigest, nullptr);
       EXPECT_EQ(modern.cbMessageDigest, 20u);

@@ -7,8 +7,9 @@
 // signature must be a certification authority (basic constraints cA TRUE,
 // keyCertSign where it has a key usage, its path length kept; a version 1
 // certificate only when self-issued); the registry's roots are trust anchors
-// and are not asked. The modern profile adds validity and the signer's
-// extended key usage (ChainPolicy).
+// and are not asked. The modern profile adds validity, the signer's
+// extended key usage (ChainPolicy), name constraints and a search over
+// every path (path_search.h).
 #pragma once
 
 #include <cstdint>
@@ -27,17 +28,21 @@
 // subject common name are chosen. Null when none.
 const CertificateRecord* SelectSignerCertificate(const SignedDataView& view);
 
-// The certificate a SignerInfo names (a timestamp's or a nested
-// signature's signer): by issuer Name and serial number, or by subject key
-// identifier; the first in list order. Null when none.
-const CertificateRecord* FindSignerCertificate(const SignerInfoView& signer,
-                                               const std::vector<CertificateRecord>& certificates);
+// The certificates a SignerInfo names (RFC 5652, 5.3; the modern profile's
+// signers, timestamp tokens' and countersignatures' signers): by issuer Name
+// and serial number, both compared as their DER bytes, or (version 3) by
+// the subject key identifier extension. Every match, in list order, since
+// a set may carry a certificate twice (one copy damaged); empty when none.
+std::vector<const CertificateRecord*> FindSignerCertificates(
+    const SignerInfoView& signer, const std::vector<CertificateRecord>& certificates);
 
 // True when pSigner chains to a trusted root: a certificate of the chain
 // whose thumbprint is a registry root's name, or one that verifies under
 // the key of a registry root naming it (by issuer name or authority serial
 // number), with every link in between verified. Issuers are taken from the
-// signature's certificates, each at most once.
+// signature's certificates, each at most once: the classic walk takes the
+// first that names the issuer; the modern profile searches every path
+// (path_search.h).
 bool ChainToTrustedRoot(const SignedDataView& view, const CertificateRecord* pSigner);
 
 // What the modern profile adds to the walk: certificate signatures with the
@@ -52,6 +57,7 @@ struct ChainPolicy {
   uint32_t cbRequiredUsage = 0;
   std::string* pstrReason = nullptr;          // set on failure when not null
   bool* pbUnsupported = nullptr;              // set when the failure is an algorithm not checked
+  uint32_t* pnSignatureChecks = nullptr;      // when not null: counts certificate signatures computed
 };
 
 // The same walk over a list of certificates (a signature's, or a

@@ -5,6 +5,7 @@
 #include "platform/ansi_text.h"
 #include "sign/result_codes.h"
 #include "sign/tool/tool_system.h"
+#include "sign/verify/embedded_signature.h"
 
 namespace {
 
@@ -37,7 +38,10 @@ ExportVerdict Ask(ExportCore pfnExport, const SignRoutes& routes, const Char16* 
 ExportVerdict ClassicVerdict(const Char16* pszPath, const String16& strCatalogPattern) {
   SignRoutes routes = ExportRoutes();
   routes.pszCatalogPattern = strCatalogPattern.empty() ? nullptr : strCatalogPattern.c_str();
-  return Ask(CheckFileSignOwn, routes, pszPath);
+  ExportVerdict verdict = Ask(CheckFileSignOwn, routes, pszPath);
+  if (!FindClassicSigner(pszPath, &verdict.strCertificate, &verdict.bBySerial))
+    verdict.strCertificate.clear();
+  return verdict;
 }
 
 ExportVerdict SystemVerdict(const Char16* pszPath) {

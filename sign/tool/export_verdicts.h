@@ -6,7 +6,7 @@
 
 // CheckFileSign_Own's answer, its catalog route searching the folder of
 // strCatalogPattern (the folder, a separator, "*.*"; empty: the system's, as
-// in the export).
+// in the export), with the certificate its rule took as the signer's.
 ExportVerdict ClassicVerdict(const Char16* pszPath, const String16& strCatalogPattern);
 // CheckFileSign_Com's answer; not available where there is no trust provider.
 ExportVerdict SystemVerdict(const Char16* pszPath);

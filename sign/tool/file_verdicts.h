@@ -18,6 +18,10 @@ struct ExportVerdict {
   int nResult = 0;
   uint32_t dwStatus = 0;
   std::string strName;
+  // Classic: the certificate its rule took as the signer's ("" none), and
+  // whether by serial number alone (else as the end of the issuer run).
+  std::string strCertificate;
+  bool bBySerial = false;
 };
 
 struct FileVerdicts {
@@ -32,4 +36,6 @@ struct FileVerdicts {
 // Fills verdicts.differences from the three verdicts: verified or not, and
 // for two that both verified, the signer's name when both have one
 // (compared without regard to ASCII case, since the exports upper-case it).
+// A difference that involves the classic verdict names the certificate
+// its rule took, when it took one.
 void FindDifferences(FileVerdicts* pVerdicts);

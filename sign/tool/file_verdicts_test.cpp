@@ -67,6 +67,27 @@ TEST_P(Differences, NamesEachPairThatDisagrees) {
 INSTANTIATE_TEST_SUITE_P(Rows, Differences, testing::ValuesIn(kRows),
                          [](const auto& row) { return std::string(row.param.szName); });
 
+// Where the classic verdict differs, the certificate its rule took is
+// named: a serial number alone may take a certificate the SignerInfo does
+// not name.
+TEST(Differences, NameTheCertificateTheClassicRuleTook) {
+  FileVerdicts v;
+  v.classic = Export(1, "ACME SIGNER");
+  v.classic.strCertificate = "Acme Signer";
+  v.classic.bBySerial = true;
+  FindDifferences(&v);
+  EXPECT_EQ(v.differences, std::vector<std::string>({"modern not verified, classic verified (the "
+                                                     "classic rule took certificate \"Acme "
+                                                     "Signer\" by serial number alone)"}));
+  v.classic = Export(0, "");
+  v.classic.strCertificate = "Acme Timestamp";
+  v.modern.bVerified = true;
+  FindDifferences(&v);
+  EXPECT_EQ(v.differences, std::vector<std::string>({"modern verified, classic not verified (the "
+                                                     "classic rule took certificate \"Acme "
+                                                     "Timestamp\" as the end of its issuer run)"}));
+}
+
 TEST(Differences, NoneForAnUnreadableFile) {
   FileVerdicts v;
   v.bReadable = false;

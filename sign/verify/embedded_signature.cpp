@@ -1,11 +1,14 @@
 #include "sign/verify/embedded_signature.h"
 
+#include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "common/little_endian.h"
 #include "platform/mapped_file.h"
 #include "sign/pkcs7/signed_data.h"
+#include "sign/pkcs7/signer_chain.h"
 #include "sign/result_codes.h"
 #include "sign/verify/certificate_table.h"
 #include "sign/verify/guarded_call.h"
@@ -64,7 +67,41 @@ int CheckSignedData(const uint8_t* pbView, uint32_t cbFile, uint32_t dwTable, Ch
   return ConvertSignerName(*pSigner, pszName, cchName);
 }
 
+// The certificate the classic rule takes, from the mapped file.
+bool FindClassicSignerIn(const uint8_t* pbView, uint32_t cbFile, std::string* pstrName,
+                         bool* pbBySerial) {
+  uint32_t dwTable = 0, dwEntryEnd = 0;
+  if (!CallGuarded(pbView, cbFile, &dwTable, LocateCertificateTable, pbView, cbFile) ||
+      dwTable == 0 ||
+      !CallGuarded(pbView, cbFile, &dwEntryEnd, CertificateEntryEnd, pbView, cbFile, dwTable) ||
+      dwEntryEnd == 0)
+    return false;
+  std::vector<uint8_t> signature;
+  if (!CopyFromView(pbView, cbFile, pbView + dwTable + WIN_CERT_HEADER_SIZE,
+                    dwEntryEnd - dwTable - WIN_CERT_HEADER_SIZE, &signature))
+    return false;
+  SignedDataView view;
+  if (!ParseSignedData(signature.data(), signature.data() + signature.size(), &view)) return false;
+  const CertificateRecord* pSigner = SelectSignerCertificate(view);
+  if (pSigner == nullptr) return false;
+  *pstrName = SubjectCommonNameText(*pSigner);
+  *pbBySerial = pSigner->cbSerialNumber == view.cbSignerSerial &&
+                std::memcmp(pSigner->pbSerialNumber, view.pbSignerSerial, view.cbSignerSerial) == 0;
+  return true;
+}
+
 }  // namespace
+
+bool FindClassicSigner(const Char16* pszPath, std::string* pstrName, bool* pbBySerial) {
+  MappedFile file;
+  if (file.Open(pszPath, MAPSHARE_ALL, UINT64_MAX) != MAPPED_OK) return false;
+  try {
+    return FindClassicSignerIn(file.Data(), static_cast<uint32_t>(file.Size()), pstrName,
+                               pbBySerial);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
 
 int VerifySignedData(const uint8_t* pbView, uint32_t cbFile, uint32_t dwTable, Char16* pszName,
                      uint32_t cchName) {

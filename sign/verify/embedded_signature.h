@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/text16.h"
 #include "sign/verify/signer_name.h"
@@ -33,3 +34,10 @@ int VerifyMappedImage(const uint8_t* pbView, uint32_t cbFile, int* pbSigned, Cha
 // found it).
 int VerifySignedData(const uint8_t* pbView, uint32_t cbFile, uint32_t dwTable, Char16* pszName,
                      uint32_t cchName);
+
+// Which certificate the classic rule (SelectSignerCertificate) takes as the
+// signer's in the file's first certificate-table entry, for the sign-verify
+// tool's words (the export gives no reason): its subject common name as
+// UTF-8 and whether the serial number alone chose it. False when the file
+// carries no classic signature that reads or the rule takes none.
+bool FindClassicSigner(const Char16* pszPath, std::string* pstrName, bool* pbBySerial);

@@ -39,6 +39,7 @@ struct FixtureRow {
   std::string strClassicName;  // the name delivered on 1
   bool bOsslJudges = false;
   std::string strNote;
+  std::string strReason;   // words a signature's reason or timestamp must hold ("" none)
 
   std::string Label() const { return strKind == "catalog" ? strCatalog + ":" + strFile : strFile; }
 };
@@ -83,6 +84,7 @@ std::vector<FixtureRow> ReadVerdicts() {
     row.strClassicName = fields["classic_name"];
     row.bOsslJudges = fields["oss"] == "yes";
     row.strNote = fields["note"];
+    row.strReason = fields["reason"];
     rows.push_back(row);
   }
   return rows;
@@ -191,8 +193,9 @@ TEST_F(ModernFixtures, ModernAnswersAsTabled) {
     EXPECT_EQ(nResult == 0, report.bVerified);
     EXPECT_EQ(report.bCatalog, row.strKind == "catalog" && report.bVerified);
     EXPECT_EQ(report.strCatalog, report.bCatalog ? "tv-modern-" + row.strCatalog : "");
-    std::string strSeen;
+    std::string strSeen, strReasons;
     for (const SignatureReport& signature : report.signatures) {
+      strReasons += signature.strReason + "; timestamp: " + signature.strTimestamp + "\n";
       if (!strSeen.empty()) strSeen += " ";
       strSeen += signature.strDigest + ":" +
                  (signature.bVerified ? "verified" : signature.bUnsupported ? "unsupported" : "failed");
@@ -201,6 +204,7 @@ TEST_F(ModernFixtures, ModernAnswersAsTabled) {
           << signature.strWhere << ": " << signature.strReason;
     }
     EXPECT_EQ(strSeen.empty() ? "-" : strSeen, row.strSignatures);
+    EXPECT_NE(strReasons.find(row.strReason), std::string::npos) << strReasons;
     EXPECT_EQ(report.bVerified, report.strReason.empty()) << report.strReason;
     ++nAsked;
   }

@@ -11,10 +11,17 @@
 //   - every WIN_CERTIFICATE entry of the certificate table, and the nested
 //     signatures of unauthenticated attribute 1.3.6.1.4.1.311.2.4.1: the file
 //     verifies when at least one signature does, and each is reported;
-//   - the chain to a root of the process-wide root lists (root_store.h: the
+//   - the signer's certificate is the one its SignerInfo names (RFC 5652,
+//     5.3): issuer Name and serial number, compared as DER bytes, or in
+//     version 3 the subject key identifier; none: the signature fails. The
+//     same for timestamp tokens and countersignatures;
+//   - a path to a root of the process-wide root lists (root_store.h: the
 //     registry stores, and roots added from files by AddRootCertificate),
-//     each certificate of the chain within its validity period at the signing
-//     time: the time of a verified timestamp (timestamp.h), else now;
+//     searched over every candidate issuer (path_search.h), each
+//     certificate of the path within its validity period at the signing
+//     time: the time of a verified timestamp (timestamp.h), else now, and
+//     the directoryName name constraints of the authorities applied;
+//   - every element read inside the element that holds it;
 //   - a signer certificate with an extended key usage extension must allow
 //     code signing (1.3.6.1.5.5.7.3.3);
 //   - RSA PKCS#1 v1.5 only: an ECDSA or RSA-PSS signature or key is reported

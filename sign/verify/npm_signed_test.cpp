@@ -20,6 +20,10 @@
 #include "sign/api/sign.h"
 #include "sign/pkcs7/root_files.h"
 #include "sign/pkcs7/root_store.h"
+#include "sign/pkcs7/signed_data.h"
+#include "sign/pkcs7/test_registry.h"
+#include "sign/verify/certificate_table.h"
+#include "sign/verify/pe_image.h"
 #include "sign/verify/catalog_test_folder.h"
 #include "sign/verify/own_route.h"
 #include "sign/verify/modern_verify.h"
@@ -144,6 +148,40 @@ TEST_F(NpmSigned, ClassicAnswersAsRecorded) {
     EXPECT_EQ(dwStatus, 0u);
     if (file.nClassic == 0) {
       EXPECT_EQ(szSigner[0], 0x7E);
+    }
+  }
+}
+
+// Small edits of the real files that no signature covers: the first
+// signature's SignerInfo names its signer by another issuer Name, or by a
+// serial number no certificate has. The signer's certificate is then not
+// among the certificates (RFC 5652, 5.3), whatever a certificate with the
+// same serial number or the issuer run would offer; osslsigncode says
+// "signer certificate not found" of such a file.
+TEST_F(NpmSigned, SignerNamedOtherwiseIsNotAmongTheCertificates) {
+  for (const RealFile& file : kFiles) {
+    for (const bool bIssuer : {true, false}) {
+      SCOPED_TRACE(std::string(file.szName) + (bIssuer ? ": issuer changed" : ": serial changed"));
+      std::vector<uint8_t> image = ReadFileBytes(CachePath(std::string("files/") + file.szName));
+      const uint32_t cbFile = static_cast<uint32_t>(image.size());
+      const uint32_t dwTable = LocateCertificateTable(image.data(), cbFile);
+      ASSERT_NE(dwTable, 0u);
+      const CertificateEntryHeader entry = ReadCertificateEntryHeader(image.data() + dwTable);
+      const uint8_t* pbSignature = image.data() + dwTable + WIN_CERT_HEADER_SIZE;
+      SignedDataView view;
+      ASSERT_TRUE(ParseSignedData(pbSignature, image.data() + dwTable + entry.cbLength, &view,
+                                  PROFILE_MODERN));
+      const uint8_t* pbChanged = bIssuer ? view.signer.pbIssuerName + view.signer.cbIssuerName - 1
+                                         : view.signer.pbSerial + view.signer.cbSerial - 1;
+      image[static_cast<size_t>(pbChanged - image.data())] ^= 0x01;
+      FileReport report;
+      VerifyImageModern(image.data(), cbFile, &report);
+      ASSERT_FALSE(report.signatures.empty());
+      EXPECT_FALSE(report.signatures[0].bVerified);
+      EXPECT_EQ(report.signatures[0].strReason.rfind(
+                    "the signer's certificate is not among the certificates", 0),
+                0u)
+          << report.signatures[0].strReason;
     }
   }
 }

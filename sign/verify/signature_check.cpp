@@ -77,6 +77,37 @@ std::string SignerText(const CertificateRecord& signer) {
   return "signer \"" + SubjectCommonNameText(signer) + "\"";
 }
 
+// The signer checked with each certificate that the SignerInfo names, in
+// turn, until one holds (a damaged copy of the signer's certificate must
+// not hide a good one). On failure the reason is the first candidate's.
+bool CheckCandidates(const std::vector<const CertificateRecord*>& candidates, SignerToCheck* pSigner,
+                     const CertificatesToUse& certificates, const ChainPolicy& policy,
+                     const std::function<int64_t()>& chainTime, std::string* pstrReason,
+                     bool* pbUnsupported) {
+  std::string strFirst;
+  bool bFirstUnsupported = false;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    pSigner->pCertificate = candidates[i];
+    std::string strReason;
+    if (CheckSigner(*pSigner, certificates, policy, chainTime,
+                    pstrReason != nullptr ? &strReason : nullptr, pbUnsupported))
+      return true;
+    if (i == 0) {
+      strFirst = strReason;
+      bFirstUnsupported = *pbUnsupported;
+    }
+  }
+  pSigner->pCertificate = candidates[0];
+  *pbUnsupported = bFirstUnsupported;
+  if (pstrReason != nullptr) {
+    *pstrReason = strFirst;
+    if (candidates.size() > 1)
+      *pstrReason += " (" + std::to_string(candidates.size() - 1) +
+                     " more certificate(s) naming the signer fail too)";
+  }
+  return false;
+}
+
 // A timestamp's signer: its certificate among the token's own certificates
 // (or, for a countersignature, the signature's), checked as the file's
 // signer is, at the timestamp's time, for time stamping.
@@ -94,14 +125,13 @@ bool CheckTimestampSigner(const SignedDataView& view, const TimestampView& times
     }
     certificates = CertificatesToUse{&tokenCertificates, &tokenUnread, "the timestamp token's"};
   }
-  const CertificateRecord* pCertificate =
-      FindSignerCertificate(timestamp.signer, *certificates.pCertificates);
-  if (pCertificate == nullptr) {
+  const std::vector<const CertificateRecord*> candidates =
+      FindSignerCertificates(timestamp.signer, *certificates.pCertificates);
+  if (candidates.empty()) {
     *pstrReason = "its signer's certificate is not among the certificates" + UnreadText(certificates);
     return false;
   }
   SignerToCheck signer;
-  signer.pCertificate = pCertificate;
   signer.nDigest = ModernDigestKindOfObjectId(timestamp.signer.digestAlgorithm);
   signer.pbAuthAttrs = timestamp.signer.pbAuthAttrs;
   signer.cbAuthAttrs = timestamp.signer.cbAuthAttrs;
@@ -114,7 +144,8 @@ bool CheckTimestampSigner(const SignedDataView& view, const TimestampView& times
   policy.pbRequiredUsage = OID_KP_TIME_STAMPING;
   policy.cbRequiredUsage = sizeof OID_KP_TIME_STAMPING;
   bool bUnsupported = false;
-  return CheckSigner(signer, certificates, policy, nullptr, pstrReason, &bUnsupported);
+  return CheckCandidates(candidates, &signer, certificates, policy, nullptr, pstrReason,
+                         &bUnsupported);
 }
 
 // The signing time of a modern signature: its verified timestamp's, else
@@ -131,6 +162,88 @@ int64_t SigningTime(const SignedDataView& view, int64_t nNow, SignatureReport* p
                                                                  : result.strReason;
   }
   return result.nStatus == TIMESTAMP_VERIFIED ? result.nTime : nNow;
+}
+
+
+// The signer's part of the SignerInfo as the view keeps it.
+SignerToCheck SignerOfView(const SignedDataView& view, SignProfile nProfile) {
+  SignerToCheck signer;
+  signer.nDigest = view.nSignerDigest;
+  signer.pbAuthAttrs = view.pbAuthAttrs;
+  signer.cbAuthAttrs = view.cbAuthAttrs;
+  signer.pbEncryptedDigest = view.pbEncryptedDigest;
+  signer.cbEncryptedDigest = view.cbEncryptedDigest;
+  signer.pSignatureOid = nProfile == PROFILE_MODERN ? &view.signer.signatureOid : nullptr;
+  return signer;
+}
+
+// The classic signer: the certificate chosen by serial number, else the
+// end of the issuer run (SelectSignerCertificate), its signature and its
+// chain. Allocates nothing: the export's route runs it.
+int CheckClassicSigner(const SignedDataView& view, const CertificateRecord** ppSigner) {
+  SignerToCheck signer = SignerOfView(view, PROFILE_CLASSIC);
+  signer.pCertificate = SelectSignerCertificate(view);
+  if (signer.pCertificate == nullptr) return VERIFY_FAILED;
+  bool bUnsupported = false;
+  if (!CheckSigner(signer,
+                   CertificatesToUse{&view.Certificates, &view.UnreadCertificates, "the signature's"},
+                   ChainPolicy{}, nullptr, nullptr, &bUnsupported))
+    return VERIFY_FAILED;
+  *ppSigner = signer.pCertificate;
+  return VERIFY_OK;
+}
+
+// The modern signer: every certificate the SignerInfo names by issuer and
+// serial number or by key identifier (none: the signature fails), each
+// tried until one holds, at the time of the signature's timestamp (asked
+// once), for code signing.
+int CheckModernSigner(const SignedDataView& view, int64_t nNow, const CertificateRecord** ppSigner,
+                      SignatureReport* pReport) {
+  const CertificatesToUse certificates{&view.Certificates, &view.UnreadCertificates,
+                                       "the signature's"};
+  const std::vector<const CertificateRecord*> candidates =
+      FindSignerCertificates(view.signer, view.Certificates);
+  if (candidates.empty())
+    return Failed(pReport, "the signer's certificate is not among the certificates" +
+                               UnreadText(certificates));
+  SignerToCheck signer = SignerOfView(view, PROFILE_MODERN);
+  ChainPolicy policy;
+  policy.nProfile = PROFILE_MODERN;
+  policy.pbRequiredUsage = OID_KP_CODE_SIGNING;
+  policy.cbRequiredUsage = sizeof OID_KP_CODE_SIGNING;
+  bool bTimeKnown = false;
+  int64_t nTime = 0;
+  const std::function<int64_t()> chainTime = [&]() {
+    if (!bTimeKnown) {
+      nTime = SigningTime(view, nNow, pReport);
+      if (pReport != nullptr) pReport->nSigningTime = nTime;
+      bTimeKnown = true;
+    }
+    return nTime;
+  };
+  std::string strReason;
+  bool bUnsupported = false;
+  const bool bHolds = CheckCandidates(candidates, &signer, certificates, policy, chainTime,
+                                      pReport != nullptr ? &strReason : nullptr, &bUnsupported);
+  if (pReport != nullptr) pReport->strSigner = SubjectCommonNameText(*signer.pCertificate);
+  if (!bHolds) return Failed(pReport, strReason, bUnsupported);
+  *ppSigner = signer.pCertificate;
+  return VERIFY_OK;
+}
+
+// The image digest against the signed one, the image read under the guard.
+int CheckImageDigest(const ImageToCheck& image, const SignedDataView& view,
+                     SignatureReport* pReport) {
+  uint8_t digest[DIGEST_MAX_SIZE];
+  bool bDigested = false;
+  if (view.pbImageDigest == nullptr) return Failed(pReport, "no image digest");
+  if (!CallGuarded(image.pbView, image.cbFile, &bDigested, ComputePeImageDigest, image.pbView,
+                   image.cbFile, image.dwTable, view.nImageDigest, &digest[0]))
+    return VERIFY_UNREADABLE;
+  if (!bDigested || std::memcmp(digest, view.pbImageDigest, view.nImageDigest) != 0)
+    return Failed(pReport, std::string("the image's ") + DigestName(view.nImageDigest) +
+                               " digest does not match the signed one (the file was changed)");
+  return VERIFY_OK;
 }
 
 }  // namespace
@@ -184,54 +297,18 @@ bool CheckSigner(const SignerToCheck& signer, const CertificatesToUse& certifica
 
 int CheckImageSignature(const ImageToCheck& image, const SignedDataView& view, SignProfile nProfile,
                         int64_t nNow, const CertificateRecord** ppSigner, SignatureReport* pReport) {
-  const bool bModern = nProfile == PROFILE_MODERN;
   if (pReport != nullptr) pReport->strDigest = DigestName(view.nImageDigest);
-
   uint8_t digest[DIGEST_MAX_SIZE];
   if (!ComputeDigest(view.nContentDigest, view.pbIndirectContent, view.cbIndirectContent, digest) ||
       view.pbMessageDigest == nullptr || view.cbMessageDigest < view.nContentDigest ||
       std::memcmp(view.pbMessageDigest, digest, view.nContentDigest) != 0)
     return Failed(pReport, "the signed content's digest does not match its messageDigest");
 
-  const CertificateRecord* pSigner = SelectSignerCertificate(view);
-  if (pSigner == nullptr) return Failed(pReport, "no signer certificate among the certificates");
-  if (pReport != nullptr) pReport->strSigner = SubjectCommonNameText(*pSigner);
-
-  SignerToCheck signer;
-  signer.pCertificate = pSigner;
-  signer.nDigest = view.nSignerDigest;
-  signer.pbAuthAttrs = view.pbAuthAttrs;
-  signer.cbAuthAttrs = view.cbAuthAttrs;
-  signer.pbEncryptedDigest = view.pbEncryptedDigest;
-  signer.cbEncryptedDigest = view.cbEncryptedDigest;
-  signer.pSignatureOid = bModern ? &view.signer.signatureOid : nullptr;
-  ChainPolicy policy;
-  policy.nProfile = nProfile;
-  std::function<int64_t()> chainTime;
-  if (bModern) {
-    policy.pbRequiredUsage = OID_KP_CODE_SIGNING;
-    policy.cbRequiredUsage = sizeof OID_KP_CODE_SIGNING;
-    chainTime = [&]() {
-      const int64_t nTime = SigningTime(view, nNow, pReport);
-      if (pReport != nullptr) pReport->nSigningTime = nTime;
-      return nTime;
-    };
-  }
-  std::string strReason;
-  bool bUnsupported = false;
-  if (!CheckSigner(signer,
-                   CertificatesToUse{&view.Certificates, &view.UnreadCertificates, "the signature's"},
-                   policy, chainTime, pReport != nullptr ? &strReason : nullptr, &bUnsupported))
-    return Failed(pReport, strReason, bUnsupported);
-
-  bool bDigested = false;
-  if (view.pbImageDigest == nullptr) return Failed(pReport, "no image digest");
-  if (!CallGuarded(image.pbView, image.cbFile, &bDigested, ComputePeImageDigest, image.pbView,
-                   image.cbFile, image.dwTable, view.nImageDigest, &digest[0]))
-    return VERIFY_UNREADABLE;
-  if (!bDigested || std::memcmp(digest, view.pbImageDigest, view.nImageDigest) != 0)
-    return Failed(pReport, std::string("the image's ") + DigestName(view.nImageDigest) +
-                               " digest does not match the signed one (the file was changed)");
-  *ppSigner = pSigner;
-  return VERIFY_OK;
+  const CertificateRecord* pSigner = nullptr;
+  const int nVerdict = nProfile == PROFILE_MODERN ? CheckModernSigner(view, nNow, &pSigner, pReport)
+                                                  : CheckClassicSigner(view, &pSigner);
+  if (nVerdict != VERIFY_OK) return nVerdict;
+  const int nImage = CheckImageDigest(image, view, pReport);
+  if (nImage == VERIFY_OK) *ppSigner = pSigner;
+  return nImage;
 }

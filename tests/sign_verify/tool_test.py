@@ -221,7 +221,7 @@ try:
             for sig in sigs:
                 word = "verified" if sig["verified"] else (
                     "unsupported" if (sig["reason"] or "").startswith("not supported") else "failed")
-                entry = "%s:%s" % (sig["digest"], word)
+                entry = "%s:%s" % (sig["digest"] or "", word)
                 if sig["time_source"] == "timestamp":
                     entry += "@" + sig["signing_time"]
                 got.append(entry)
@@ -232,6 +232,8 @@ try:
                     entry = head + "@" + time.strftime("%Y-%m-%d %H:%M:%S UTC", time.gmtime(int(when)))
                 expected.append(entry)
             check(got == expected, "%s: signatures %s, got %s" % (what, expected, got))
+            said = " ".join("%s %s" % (sig["reason"] or "", sig["timestamp"] or "") for sig in sigs)
+            check(row.get("reason", "") in said, "%s: reason %r, got %r" % (what, row.get("reason"), said))
         else:
             check([s["where"] for s in sigs if s["verified"]] == (["catalog " + catalog] if want else []),
                   "%s: the catalog named: %s" % (what, sigs))

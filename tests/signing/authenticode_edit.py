@@ -16,6 +16,27 @@ and catalog files listing SHA-1 or SHA-256 digests.
       adds a PKCS#9 countersignature (1.2.840.113549.1.9.6, SHA-256 with
       RSA, signing time UNIXTIME) over the signer's signature, and the TSA
       certificate to the signature's certificates
+  authenticode_edit.py signer-id IN.exe WHOSE HOW OUT.exe
+      changes how a SignerInfo names its signer's certificate (bytes no
+      signature covers). WHOSE: signer (the file's), token (the RFC 3161
+      token's signer), countersignature (the PKCS#9 one). HOW: issuer (one
+      byte of the issuer Name's last value changed), serial (a serial number
+      no certificate has), serial-of:CERT.der (that certificate's serial
+      number), ski:CERT.der (version 3, named by that certificate's subject
+      key identifier)
+  authenticode_edit.py duplicate-cert IN.exe CERT.der OUT.exe
+      puts a damaged copy of the signature's certificate CERT before it: the
+      copy's signature value has its last byte changed
+  authenticode_edit.py order-certs IN.exe OUT.exe CERT.der...
+      puts the signature's certificates in the order given (signing tools
+      sort them as a SET OF); every one must be named
+  authenticode_edit.py overrun IN.exe WHERE OUT.exe
+      makes one length run past the element that holds it, the outer
+      lengths unchanged. WHERE: certificate (the last extension value of the
+      first certificate, past its tbsCertificate), attributes (the values of
+      the signer's first authenticated attribute, past the attribute), token
+      (the message imprint's digest in the RFC 3161 token's TSTInfo, past
+      the imprint)
   authenticode_edit.py image-digest ALGO FILE
       prints the Authenticode image digest (ALGO: sha1, sha256) of a PE image
       (everything before the certificate table but CheckSum and the
@@ -240,6 +261,124 @@ def countersign(path, tsa_pem, tsa_key, unix_time, out_path):
     open(out_path, "wb").write(replace_signature(image, tree.encode()))
 
 
+def unsigned_attribute(signer, dotted):
+    """The first value of the signer's unauthenticated attribute dotted."""
+    unsigned = signer.children[-1]
+    if unsigned.tag == 0xA1:
+        for attribute in unsigned.children:
+            if attribute.children[0].content == oid_bytes(dotted):
+                return attribute.children[1].children[0]
+    sys.exit("no unauthenticated attribute " + dotted)
+
+
+def whose_signer(tree, whose):
+    signer = signer_info(tree)
+    if whose == "signer":
+        return signer
+    if whose == "token":
+        return signer_info(unsigned_attribute(signer, OID_RFC3161_TIMESTAMP))
+    if whose == "countersignature":
+        return unsigned_attribute(signer, OID_COUNTERSIGNATURE)
+    sys.exit("signer-id: WHOSE is signer, token or countersignature")
+
+
+def cert_fields(path):
+    """(serial INTEGER node, subject key identifier bytes or None) of a DER
+    certificate file."""
+    tbs = parse(open(path, "rb").read()).children[0]
+    at = 1 if tbs.children[0].tag == 0xA0 else 0
+    ski = None
+    if tbs.children[-1].tag == 0xA3:
+        for extension in tbs.children[-1].children[0].children:
+            if extension.children[0].content == oid_bytes("2.5.29.14"):
+                ski = parse(extension.children[-1].content).content
+    return tbs.children[at], ski
+
+
+def signer_id(path, whose, how, out_path):
+    image = open(path, "rb").read()
+    _, tree = first_signature(image)
+    signer = whose_signer(tree, whose)
+    names = signer.children[1]
+    if how == "issuer":
+        value = names.children[0].children[-1].children[0].children[1]
+        value.content = value.content[:-1] + bytes([value.content[-1] ^ 0x01])
+    elif how == "serial":
+        names.children[1] = prim(0x02, b"\x7e\x57\x1d")
+    elif how.startswith("serial-of:"):
+        names.children[1] = cert_fields(how[len("serial-of:"):])[0]
+    elif how.startswith("ski:"):
+        ski = cert_fields(how[len("ski:"):])[1]
+        if ski is None:
+            sys.exit("signer-id: the certificate has no subject key identifier")
+        signer.children[0] = prim(0x02, b"\x03")
+        signer.children[1] = prim(0x80, ski)
+    else:
+        sys.exit("signer-id: HOW is issuer, serial, serial-of:CERT or ski:CERT")
+    open(out_path, "wb").write(replace_signature(image, tree.encode()))
+
+
+def certificates_of(tree):
+    signed_data = tree.children[1].children[0]
+    return [c for c in signed_data.children if c.tag == 0xA0][0]
+
+
+def index_of(certificates, cert_path):
+    der = open(cert_path, "rb").read()
+    for index, certificate in enumerate(certificates.children):
+        if certificate.encode() == der:
+            return index
+    sys.exit("the signature does not carry " + cert_path)
+
+
+def duplicate_cert(path, cert_path, out_path):
+    image = open(path, "rb").read()
+    _, tree = first_signature(image)
+    certificates = certificates_of(tree)
+    index = index_of(certificates, cert_path)
+    damaged = parse(certificates.children[index].encode())
+    value = damaged.children[2]
+    value.content = value.content[:-1] + bytes([value.content[-1] ^ 0x01])
+    certificates.children.insert(index, damaged)
+    open(out_path, "wb").write(replace_signature(image, tree.encode()))
+
+
+def order_certs(path, out_path, *cert_paths):
+    image = open(path, "rb").read()
+    _, tree = first_signature(image)
+    certificates = certificates_of(tree)
+    if len(cert_paths) != len(certificates.children):
+        sys.exit("order-certs: name every certificate of the signature")
+    ordered = [certificates.children[index_of(certificates, p)] for p in cert_paths]
+    certificates.children = ordered
+    open(out_path, "wb").write(replace_signature(image, tree.encode()))
+
+
+def overrun(path, where, out_path):
+    image = bytearray(open(path, "rb").read())
+    _, tree = first_signature(image)
+    signed_data = tree.children[1].children[0]
+    if where == "certificate":
+        certificate = [c for c in signed_data.children if c.tag == 0xA0][0].children[0]
+        extensions = certificate.children[0].children[-1]
+        element = extensions.children[0].children[-1].children[-1]   # last extnValue
+    elif where == "attributes":
+        attributes = [c for c in signer_info(tree).children if c.tag == 0xA0][0]
+        element = attributes.children[0].children[1]
+    elif where == "token":
+        token = unsigned_attribute(signer_info(tree), OID_RFC3161_TIMESTAMP)
+        content = token.children[1].children[0].children[2].children[1].children[0]
+        tst_start = content.offset + content.header
+        tst = parse(image, tst_start, tst_start + content.length)
+        element = tst.children[2].children[1]   # messageImprint's digest
+    else:
+        sys.exit("overrun: WHERE is certificate, attributes or token")
+    if element.header != 2 or element.length + 3 >= 0x80:
+        sys.exit("overrun: the element's length is not one short-form byte")
+    image[element.offset + 1] += 3
+    open(out_path, "wb").write(image)
+
+
 # --- digests and catalogs ----------------------------------------------------
 
 def pe_fields(data):
@@ -316,6 +455,14 @@ def main(argv):
         corrupt_timestamp(*args)
     elif command == "countersign" and len(args) == 5:
         countersign(*args)
+    elif command == "signer-id" and len(args) == 4:
+        signer_id(*args)
+    elif command == "duplicate-cert" and len(args) == 3:
+        duplicate_cert(*args)
+    elif command == "order-certs" and len(args) >= 3:
+        order_certs(*args)
+    elif command == "overrun" and len(args) == 3:
+        overrun(*args)
     elif command == "image-digest" and len(args) == 2:
         print(image_digest(args[0], open(args[1], "rb").read()))
     elif command == "catalog" and len(args) >= 3:

@@ -53,6 +53,27 @@
 #   policy-ca      CA "Torvane Critical-Policy CA" by forge-ca, with a
 #                  certificate policies extension marked critical
 #   under-crit-ca, under-policy-ca  "Torvane Under NAME" by those two
+# Paths with more than one candidate issuer, or none that ends at a root:
+#   cross-ca       CA "Torvane Cross CA" by stranger-root (leads nowhere)
+#   cross-ca-root  CA "Torvane Cross CA" by root: the same name and key
+#   cross-signer   "Torvane Cross Signer" by that key
+#   loop-a, loop-b CA "Torvane Loop A" by loop-b's key and CA "Torvane Loop
+#                  B" by loop-a's: each issued the other
+#   loop-signer    "Torvane Loop Signer" by loop-a
+#   long1..long8   CA "Torvane Long N" by root (long1) or long(N-1)
+#   long-signer    "Torvane Long Signer" by long8: 9 certificates below root
+# Name constraints (critical, as RFC 5280 asks), subjects O=... plus CN:
+#   nc-permit      CA "Torvane NC Permit CA" by root, permitted directoryName
+#                  O=Torvane Permitted
+#   nc-exclude     CA "Torvane NC Exclude CA" by root, excluded directoryName
+#                  O=Torvane Excluded
+#   nc-dns         CA "Torvane NC DNS CA" by root, permitted dNSName
+#                  example.com
+#   nc-inside      "O=Torvane Permitted, CN=Torvane NC Inside" by nc-permit
+#   nc-outside     "O=Torvane Elsewhere, CN=Torvane NC Outside" by nc-permit
+#   nc-excluded    "O=Torvane Excluded, CN=Torvane NC Excluded" by nc-exclude
+#   nc-not-excluded "O=Torvane Permitted, CN=Torvane NC Not Excluded" by nc-exclude
+#   nc-under-dns   "Torvane NC Under DNS" by nc-dns
 # Timestamps are made offline at 2020-01-01 00:00:00 UTC (1577836800), inside
 # leaf-expired's validity: RFC 3161 tokens by osslsigncode's -TSA-certs/-TSA-key/
 # -TSA-time (attribute 1.3.6.1.4.1.311.3.3.1), PKCS#9 countersignatures
@@ -109,8 +130,47 @@
 #   crit-leaf.exe             pe32  sha1    crit-leaf (+forge-ca)         failed      0  yes
 #   policy-ca.exe             pe32  sha1    under-policy-ca (+policy-ca, forge-ca)
 #                                                                         verified    1  yes
+# Which certificate signed (RFC 5652, 5.3: issuer Name and serial number, or
+# in version 3 the subject key identifier), by edits of the SignerInfo:
+#   signer-issuer.exe         forge-good.exe, issuer Name changed        failed      1  yes
+#   signer-serial.exe         forge-good.exe, serial number of none      failed      1  yes
+#   signer-other-serial.exe   forge-good.exe, forge-ca's serial number   failed      0  yes
+#   signer-ski.exe            forge-good.exe, version 3 by key identifier verified   0  no
+#   ts-issuer.exe, ts-serial.exe, ts-other-serial.exe (root's serial: names
+#                             the root)  expired-ts.exe, the token's signer
+#                                                                         failed      0  yes
+#   ts-ski.exe                expired-ts.exe, token signer by key identifier
+#                                                                         verified    0  yes
+#   pkcs9-issuer.exe          expired-pkcs9.exe, the countersignature's issuer
+#                                                                         failed      0  yes
+#   pkcs9-ski.exe             expired-pkcs9.exe, countersigner by key identifier
+#                                                                         verified    0  no
+# Paths (all sha1, so the classic route judges them too):
+#   cross-signed.exe          cross-signer (+cross-ca, cross-ca-root, in that order)
+#                                                                         verified    0  no
+#   duplicate-signer.exe      forge-good.exe with a damaged copy of forge-good first
+#                                                                         verified    0  no
+#   duplicate-ca.exe          forge-good.exe with a damaged copy of forge-ca first
+#                                                                         verified    0  no
+#   loop.exe                  loop-signer (+loop-a, loop-b)               failed      0  yes
+#   long-path.exe             long-signer (+long8 .. long1)               failed      1  no
+#   nc-inside.exe, nc-not-excluded.exe  NAME (+nc-permit / nc-exclude)    verified    0  yes
+#   nc-outside.exe, nc-excluded.exe     NAME (+nc-permit / nc-exclude)    failed      0  yes
+#   nc-dns.exe                nc-under-dns (+nc-dns)                      failed      0  no
+# Lengths that run past the element holding them (authenticode_edit.py overrun):
+#   overrun-certificate.exe   forge-good.exe, in forge-good's extensions (put first)
+#                                                                         failed      0  yes
+#   overrun-attributes.exe    forge-good.exe, in the authenticated attributes (no
+#                             digest reported: the signature does not read) failed   0  yes
+#   overrun-token.exe         expired-ts.exe, in the token's TSTInfo      failed      0  yes
+# The classic route keeps its rule (the first certificate with the serial
+# number, else the end of the issuer run; the first issuer named): it
+# verifies signer-issuer and signer-serial by forge-good, whose name it
+# delivers; it reads no version 3 signer, no name constraints, and no path
+# but the first.
 # Notes: ecdsa.exe: osslsigncode verifies ECDSA, the modern profile reports it
-# as not supported. two-entries*.exe: osslsigncode refuses a certificate table
+# as not supported. The reason column of verdicts.tsv holds words the modern
+# report must contain for the row (in a signature's reason or timestamp). two-entries*.exe: osslsigncode refuses a certificate table
 # of more than one entry ("Corrupted attribute certificate table").
 # oiw-chain.exe: classic 1: the certificate reader takes the OIW identifier
 # as SHA-1 (it answered 0 before that mend). Like the modern profile, osslsigncode
@@ -157,6 +217,7 @@ policy = any
 email_in_dn = no
 copy_extensions = none
 [ any ]
+organizationName = optional
 commonName = supplied
 [ req ]
 distinguished_name = dn
@@ -182,14 +243,23 @@ CNF
   printf '1.3.6.1.4.1.55555.1 = critical,ASN1:NULL\n'
   tv_ca_section v3_ca_policy
   printf 'certificatePolicies = critical,1.3.6.1.4.1.55555.2\n'
+  tv_ca_section v3_nc_permit
+  printf 'nameConstraints = critical,permitted;dirName:nc_permitted\n'
+  tv_ca_section v3_nc_exclude
+  printf 'nameConstraints = critical,excluded;dirName:nc_excluded\n'
+  tv_ca_section v3_nc_dns
+  printf 'nameConstraints = critical,permitted;DNS:example.com\n'
+  printf '[ nc_permitted ]\nO = Torvane Permitted\n[ nc_excluded ]\nO = Torvane Excluded\n'
 } > ca.cnf
 export OPENSSL_CONF=$out/ca.cnf
 
 FROM=20150101000000Z UNTIL=20450101000000Z
 TS_TIME=1577836800   # 2020-01-01 00:00:00 UTC
 
-key() {  # name, rsa|ec
-  if [[ $2 == ec ]]; then
+key() {  # name, rsa|ec; a key already there is kept (a certificate made anew)
+  if [[ -e $1.key ]]; then
+    return 0
+  elif [[ $2 == ec ]]; then
     openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1.key" 2>/dev/null
   else
     tv_key "$1" 2048
@@ -249,6 +319,30 @@ for issuer in crit-ca policy-ca; do
   cert "under-$issuer" "Torvane Under $issuer" "$issuer" v3_leaf sha1
 done
 cat tsa-stranger.pem stranger-root.pem > tsa-stranger-chain.pem
+cert cross-ca "Torvane Cross CA" stranger-root v3_ca sha1
+cp cross-ca.key cross-ca-root.key
+cert cross-ca-root "Torvane Cross CA" root v3_ca sha1
+cert cross-signer "Torvane Cross Signer" cross-ca v3_leaf sha1
+# loop-b first signs itself, so that loop-a can be issued by its key; then
+# loop-b is issued anew by loop-a.
+cert loop-b "Torvane Loop B" self v3_ca sha1
+cert loop-a "Torvane Loop A" loop-b v3_ca sha1
+cert loop-b "Torvane Loop B" loop-a v3_ca sha1
+cert loop-signer "Torvane Loop Signer" loop-a v3_leaf sha1
+previous=root
+for n in 1 2 3 4 5 6 7 8; do
+  cert "long$n" "Torvane Long $n" "$previous" v3_ca sha1
+  previous=long$n
+done
+cert long-signer "Torvane Long Signer" long8 v3_leaf sha1
+cert nc-permit "Torvane NC Permit CA" root v3_nc_permit sha1
+cert nc-exclude "Torvane NC Exclude CA" root v3_nc_exclude sha1
+cert nc-dns "Torvane NC DNS CA" root v3_nc_dns sha1
+cert nc-inside "/O=Torvane Permitted/CN=Torvane NC Inside" nc-permit v3_leaf sha1
+cert nc-outside "/O=Torvane Elsewhere/CN=Torvane NC Outside" nc-permit v3_leaf sha1
+cert nc-excluded "/O=Torvane Excluded/CN=Torvane NC Excluded" nc-exclude v3_leaf sha1
+cert nc-not-excluded "/O=Torvane Permitted/CN=Torvane NC Not Excluded" nc-exclude v3_leaf sha1
+cert nc-under-dns "Torvane NC Under DNS" nc-dns v3_leaf sha1
 
 cp "$base/pe32.exe" "$base/pe64.exe" .
 
@@ -297,6 +391,37 @@ tv_sign path0.exe pe32.exe sha1 under-path0 path0
 tv_sign crit-ca.exe pe32.exe sha1 under-crit-ca crit-ca forge-ca
 tv_sign crit-leaf.exe pe32.exe sha1 crit-leaf forge-ca
 tv_sign policy-ca.exe pe32.exe sha1 under-policy-ca policy-ca forge-ca
+# Signer identification: the SignerInfo of forge-good.exe, of expired-ts.exe's
+# token and of expired-pkcs9.exe's countersignature naming its signer
+# otherwise (no signature covers those bytes).
+for how in issuer serial; do
+  "${edit[@]}" signer-id forge-good.exe signer "$how" "signer-$how.exe"
+  "${edit[@]}" signer-id expired-ts.exe token "$how" "ts-$how.exe"
+done
+"${edit[@]}" signer-id forge-good.exe signer serial-of:forge-ca.der signer-other-serial.exe
+"${edit[@]}" signer-id forge-good.exe signer ski:forge-good.der signer-ski.exe
+"${edit[@]}" signer-id expired-ts.exe token serial-of:root.der ts-other-serial.exe
+"${edit[@]}" signer-id expired-ts.exe token ski:tsa.der ts-ski.exe
+"${edit[@]}" signer-id expired-pkcs9.exe countersignature issuer pkcs9-issuer.exe
+"${edit[@]}" signer-id expired-pkcs9.exe countersignature ski:tsa.der pkcs9-ski.exe
+# Paths: two issuers of one name, damaged copies first, a loop, a long path.
+# The signing tool sorts the certificates; the edits put the dead end, or
+# the damaged copy, first.
+tv_sign cross-signed.tmp pe32.exe sha1 cross-signer cross-ca cross-ca-root
+"${edit[@]}" order-certs cross-signed.tmp cross-signed.exe cross-signer.der cross-ca.der \
+  cross-ca-root.der
+"${edit[@]}" order-certs forge-good.exe forge-good.tmp forge-good.der forge-ca.der
+"${edit[@]}" duplicate-cert forge-good.tmp forge-good.der duplicate-signer.exe
+"${edit[@]}" duplicate-cert forge-good.tmp forge-ca.der duplicate-ca.exe
+tv_sign loop.exe pe32.exe sha1 loop-signer loop-a loop-b
+tv_sign long-path.exe pe32.exe sha1 long-signer long8 long7 long6 long5 long4 long3 long2 long1
+for name in nc-inside nc-outside; do tv_sign "$name.exe" pe32.exe sha1 "$name" nc-permit; done
+for name in nc-excluded nc-not-excluded; do tv_sign "$name.exe" pe32.exe sha1 "$name" nc-exclude; done
+tv_sign nc-dns.exe pe32.exe sha1 nc-under-dns nc-dns
+# Lengths that run past their parent, outer lengths unchanged.
+"${edit[@]}" overrun forge-good.tmp certificate overrun-certificate.exe
+"${edit[@]}" overrun forge-good.exe attributes overrun-attributes.exe
+"${edit[@]}" overrun expired-ts.exe token overrun-token.exe
 rm -f ./*.tmp
 
 # Catalogs.
@@ -325,9 +450,11 @@ catalog sha1 sha1 leaf-sha1
 # and the name CheckFileSign_Own gives (SIGN_STATUS_CATALOG = 1,
 # SIGN_STATUS_NOT_SIGNED = 4; the name on 1 only).
 {
-  printf 'kind\tfile\tcatalog\tmodern\tsignatures\tclassic\tclassic_status\tclassic_name\toss\tnote\n'
-  row() {  # file, modern, signatures, classic, status, name, oss, note
-    printf 'image\t%s\t-\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@"
+  printf 'kind\tfile\tcatalog\tmodern\tsignatures\tclassic\tclassic_status\tclassic_name\toss\tnote'
+  printf '\treason\n'
+  row() {  # file, modern, signatures, classic, status, name, oss, note, [reason]
+    printf 'image\t%s\t-\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" \
+      "${9:-}"
   }
   row sha256.exe verified "sha256:verified" 0 0 "" yes ""
   row sha384-chain.exe verified "sha384:verified" 0 0 "" yes ""
@@ -363,8 +490,42 @@ catalog sha1 sha1 leaf-sha1
   row crit-ca.exe failed "sha1:failed" 0 0 "" yes ""
   row crit-leaf.exe failed "sha1:failed" 0 0 "" yes ""
   row policy-ca.exe verified "sha1:verified" 1 0 "TORVANE UNDER POLICY-CA" yes ""
+  not_among="the signer's certificate is not among the certificates"
+  row signer-issuer.exe failed "sha1:failed" 1 0 "TORVANE FORGE GOOD SIGNER" yes "" "$not_among"
+  row signer-serial.exe failed "sha1:failed" 1 0 "TORVANE FORGE GOOD SIGNER" yes "" "$not_among"
+  row signer-other-serial.exe failed "sha1:failed" 0 0 "" yes "" "$not_among"
+  row signer-ski.exe verified "sha1:verified" 0 0 "" no \
+    "osslsigncode reads only signers named by issuer and serial number (PKCS#7)"
+  for name in ts-issuer ts-serial; do
+    row "$name.exe" failed "sha256:failed" 0 0 "" yes "" "its signer's certificate is not among"
+  done
+  row ts-other-serial.exe failed "sha256:failed" 0 0 "" yes "" \
+    "signer \"Torvane Modern Root\": the signature does not verify under its key"
+  row ts-ski.exe verified "sha256:verified@$TS_TIME" 0 0 "" yes ""
+  row pkcs9-issuer.exe failed "sha256:failed" 0 0 "" yes "" "its signer's certificate is not among"
+  row pkcs9-ski.exe verified "sha256:verified@$TS_TIME" 0 0 "" no \
+    "osslsigncode reads a countersignature's signer by issuer and serial number only (PKCS#7)"
+  row cross-signed.exe verified "sha1:verified" 0 0 "" no \
+    "osslsigncode gives up when the first certificate named as the issuer leads nowhere"
+  row duplicate-signer.exe verified "sha1:verified" 0 0 "" no \
+    "osslsigncode takes the first certificate with the signer's issuer and serial number"
+  row duplicate-ca.exe verified "sha1:verified" 0 0 "" no \
+    "osslsigncode tries only the first certificate named as the issuer"
+  row loop.exe failed "sha1:failed" 0 0 "" yes "" "would stand twice in the path"
+  row long-path.exe failed "sha1:failed" 1 0 "TORVANE LONG SIGNER" no \
+    "osslsigncode allows paths of 100 certificates; ours stops at 8" "within 8 certificates"
+  for name in nc-inside nc-not-excluded; do row "$name.exe" verified "sha1:verified" 0 0 "" yes ""; done
+  row nc-outside.exe failed "sha1:failed" 0 0 "" yes "" "outside the permitted subtrees"
+  row nc-excluded.exe failed "sha1:failed" 0 0 "" yes "" "inside an excluded subtree"
+  row nc-dns.exe failed "sha1:failed" 0 0 "" no \
+    "osslsigncode applies dNSName constraints; ours refuses a critical form it does not process" \
+    "dNSName subtree"
+  row overrun-certificate.exe failed "sha1:failed" 0 0 "" yes "" \
+    "the signer's certificate is not among the certificates (certificate 1 of the signature's"
+  row overrun-attributes.exe failed ":failed" 0 0 "" yes "" "does not read"
+  row overrun-token.exe failed "sha256:failed" 0 0 "" yes "" "the timestamp does not read"
   cat_row() {  # file, catalog, modern, classic, status, name, oss, note
-    printf 'catalog\t%s\t%s\t%s\t-\t%s\t%s\t%s\t%s\t%s\n' "$@"
+    printf 'catalog\t%s\t%s\t%s\t-\t%s\t%s\t%s\t%s\t%s\t\n' "$@"
   }
   for file in cat32.exe cat64.exe cat-notes.txt; do
     oss=yes note=""

@@ -36,9 +36,12 @@ tv_key() {
     ${3:+-pkeyopt rsa_keygen_pubexp:"$3"} -out "$1.key" 2>/dev/null
 }
 
-# tv_request NAME CN: a certificate request for NAME.key in NAME.csr.
+# tv_request NAME CN: a certificate request for NAME.key in NAME.csr; a CN
+# that starts with "/" is the whole subject ("/O=.../CN=...").
 tv_request() {
-  openssl req -new -key "$1.key" -subj "/CN=$2" -out "$1.csr"
+  local subject="/CN=$2"
+  [[ $2 == /* ]] && subject=$2
+  openssl req -new -key "$1.key" -subj "$subject" -out "$1.csr"
 }
 
 # tv_self_signed NAME CN: a self-signed CA certificate NAME.pem for NAME.key,
