@@ -29,6 +29,13 @@
 
 #include "platform/text16.h"
 
+// Said of a verified timestamp that is a PKCS#9 countersignature whose RSA
+// block holds the bare digest of its signed attributes, without the
+// DigestInfo that PKCS#1 v1.5 puts around it: some long-running timestamp
+// services signed so for years, and the platform's verifier accepts it.
+constexpr char BARE_COUNTERSIGNATURE_TEXT[] =
+    "countersignature over the bare digest, without DigestInfo";
+
 // One signature of the file, embedded or nested.
 struct SignatureReport {
   std::string strWhere;        // "entry 1", "entry 1, nested 1", "entry 2"
@@ -37,7 +44,9 @@ struct SignatureReport {
   int64_t nSigningTime = 0;    // Unix seconds: the verified timestamp's time, else the
                                // time the chain was checked at (now)
   bool bTimestamped = false;   // a timestamp verified and gave nSigningTime
-  std::string strTimestamp;    // the timestamp in words: "verified", "no timestamp", or why not
+  std::string strTimestamp;    // the timestamp in words: "verified", "no timestamp", or why not;
+                               // a countersignature over the bare digest adds
+                               // " (BARE_COUNTERSIGNATURE_TEXT)" to "verified"
   bool bVerified = false;
   bool bUnsupported = false;   // not verified because of an algorithm we do not check
                                // (ECDSA, RSA-PSS, an unknown digest): not a forgery
