@@ -12,8 +12,9 @@
 # -sha256` (the same from another code base). "beyond the floor" is what
 # sign-verify spends past its own floor: parsing, the RSA checks, the chain,
 # the classic verdict, the output. With TV_BASE_SIGN_VERIFY an earlier build
-# runs in the same hyperfine table, for before and after. Not a test: never
-# run by ctest.
+# runs in the same hyperfine table, for before and after. Each size also
+# gets the same ratios in CPU time (user + system), which a loaded machine
+# disturbs far less than wall time. Not a test: never run by ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/linux}
@@ -52,7 +53,14 @@ ours, theirs, floor, dgst = mean("sign-verify"), mean("osslsigncode"), mean("flo
 print("%s MB: sign-verify %.1f ms, osslsigncode %.1f ms, ratio %.2f; floor %.1f ms, ratio %.2f; "
       "openssl dgst %.1f ms, ratio %.2f; sign-verify beyond the floor %.1f ms" %
       (sys.argv[2], ours, theirs, ours / theirs, floor, floor / theirs, dgst, dgst / theirs, ours - floor))
+# CPU time (user + system) moves far less than wall time on a loaded machine.
+cpu = lambda name: (results[name]["user"] + results[name]["system"]) * 1000
+print("%s MB: CPU time sign-verify %.1f ms, osslsigncode %.1f ms, ratio %.2f; floor ratio %.2f" %
+      (sys.argv[2], cpu("sign-verify"), cpu("osslsigncode"), cpu("sign-verify") / cpu("osslsigncode"),
+       cpu("floor") / cpu("osslsigncode")))
 if "earlier" in results:
-    print("%s MB: earlier sign-verify %.1f ms, ratio %.2f" % (sys.argv[2], mean("earlier"), mean("earlier") / theirs))
+    print("%s MB: earlier sign-verify %.1f ms, ratio %.2f; CPU time %.1f ms, ratio %.2f" %
+          (sys.argv[2], mean("earlier"), mean("earlier") / theirs, cpu("earlier"),
+           cpu("earlier") / cpu("osslsigncode")))
 PY
 done
