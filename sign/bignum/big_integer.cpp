@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "sign/bignum/big_memory.h"
+#include "sign/bignum/big_montgomery.h"
 
 BigInteger::BigInteger(uint32_t dwValue) : pMagnitude(nullptr), bNegative(0) {
   void* pv = BigAllocate(sizeof(BigMagnitude));
@@ -89,6 +90,15 @@ BigInteger BigPowMod(const BigInteger& s, const BigInteger& e, const BigInteger&
   // s^0 is not s: without a set bit there is no exponent to work down from.
   const uint32_t nBits = e.pMagnitude->BitLength();
   if (nBits == 0 || n.pMagnitude->cdwUsed == 0) return BigInteger::Failed();
+  // An odd modulus (every RSA modulus) gives the same value by Montgomery
+  // multiplication, without a division after every product.
+  if (nBits >= 2 && s.bNegative == 0 && (n.pMagnitude->GetWord(0) & 1) != 0) {
+    BigInteger power;
+    if (!power.IsValid() ||
+        !MontgomeryPowMod(*s.pMagnitude, *e.pMagnitude, *n.pMagnitude, *power.pMagnitude))
+      return BigInteger::Failed();
+    return power;
+  }
   BigInteger result = s;
   for (uint32_t i = nBits - 1; i-- > 0;) {
     result = BigMod(BigMultiply(result, result), n);

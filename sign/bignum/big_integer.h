@@ -41,8 +41,10 @@ class BigInteger {
 BigInteger BigMultiply(const BigInteger& a, const BigInteger& b);
 // The remainder of a's magnitude by n's, with a's sign; fails when n is 0.
 BigInteger BigMod(const BigInteger& a, const BigInteger& n);
-// s^e mod n, by left-to-right square and multiply, each step reduced by n.
-// With e = 1 the answer is s itself, unreduced. Fails when e or n is 0.
+// s^e mod n, by left-to-right square and multiply, each step reduced by n
+// (for an odd n and a non-negative s by Montgomery reduction, which gives
+// the same value: big_montgomery.h). With e = 1 the answer is s itself,
+// unreduced. Fails when e or n is 0.
 BigInteger BigPowMod(const BigInteger& s, const BigInteger& e, const BigInteger& n);
 
 // The cb bytes as a big-endian unsigned number.

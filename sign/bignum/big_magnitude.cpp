@@ -71,6 +71,53 @@ bool BigMagnitude::CopyFrom(const BigMagnitude& b) {
   return true;
 }
 
+bool BigMagnitude::CopyLowWords(const BigMagnitude& b, uint32_t cdw) {
+  if (&b == this) return false;
+  const uint32_t cdwKept = b.cdwUsed < cdw ? b.cdwUsed : cdw;
+  cdwUsed = 0;
+  if (!Reserve(cdwKept)) return false;
+  if (cdwKept != 0) memcpy(pdwWords, b.pdwWords, size_t(cdwKept) * sizeof(uint32_t));
+  cdwUsed = cdwKept;
+  TrimUsed();
+  return true;
+}
+
+bool BigMagnitude::NegateLowWords(const BigMagnitude& b, uint32_t cdw) {
+  if (&b == this) return false;
+  cdwUsed = 0;
+  if (!Reserve(cdw)) return false;
+  // Two's complement: the words inverted, plus one, the carry out dropped.
+  uint64_t qwCarry = 1;
+  for (uint32_t i = 0; i < cdw; ++i) {
+    qwCarry += uint32_t(~b.GetWord(i));
+    pdwWords[i] = uint32_t(qwCarry);
+    qwCarry >>= 32;
+  }
+  cdwUsed = cdw;
+  TrimUsed();
+  return true;
+}
+
+bool BigMagnitude::ShiftLeftWords(const BigMagnitude& b, uint32_t cdw) {
+  if (&b == this || b.cdwUsed > BIG_MAX_WORDS - cdw) return false;
+  cdwUsed = 0;
+  if (b.cdwUsed == 0) return true;
+  if (!Reserve(b.cdwUsed + cdw)) return false;
+  memset(pdwWords, 0, size_t(cdw) * sizeof(uint32_t));
+  memcpy(pdwWords + cdw, b.pdwWords, size_t(b.cdwUsed) * sizeof(uint32_t));
+  cdwUsed = b.cdwUsed + cdw;
+  return true;
+}
+
+void BigMagnitude::ShiftRightWords(uint32_t cdw) {
+  if (cdw >= cdwUsed) {
+    cdwUsed = 0;
+    return;
+  }
+  memmove(pdwWords, pdwWords + cdw, size_t(cdwUsed - cdw) * sizeof(uint32_t));
+  cdwUsed -= cdw;
+}
+
 int BigMagnitude::CompareMagnitude(const BigMagnitude& b) const {
   if (cdwUsed != b.cdwUsed) return cdwUsed > b.cdwUsed ? 1 : -1;
   for (uint32_t i = cdwUsed; i-- > 0;) {

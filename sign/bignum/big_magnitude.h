@@ -53,6 +53,14 @@ struct BigMagnitude {
   bool DivideWithRemainder(const BigMagnitude& dividend, const BigMagnitude& divisor,
                            BigMagnitude& remainder);
 
+  // Whole-word pieces for Montgomery reduction (big_montgomery.h): this = b
+  // mod 2^(32 cdw); this = (2^(32 cdw) - b) mod 2^(32 cdw); this = b *
+  // 2^(32 cdw); this = this / 2^(32 cdw). this must not be b.
+  bool CopyLowWords(const BigMagnitude& b, uint32_t cdw);
+  bool NegateLowWords(const BigMagnitude& b, uint32_t cdw);
+  bool ShiftLeftWords(const BigMagnitude& b, uint32_t cdw);
+  void ShiftRightWords(uint32_t cdw);
+
   bool TestBit(uint32_t i) const { return (GetWord(i / 32) >> (i % 32)) & 1; }
   uint32_t BitLength() const;
 

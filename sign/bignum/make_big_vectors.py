@@ -56,6 +56,18 @@ def main():
             n = shaped(rng, bits) | 1
             s = rng.randrange(n)
             powers.append((s, e, n, pow(s, e, n)))
+    # Even moduli (square and multiply, a division after each product) and,
+    # for odd ones (Montgomery reduction), bases at or above the modulus,
+    # zero, and the modulus 1.
+    for bits in [64, 1024, 2048]:
+        n = shaped(rng, bits) & ~1 or 2
+        s = rng.randrange(2 * n)
+        powers.append((s, 65537, n, pow(s, 65537, n)))
+        n |= 1
+        s = n + rng.randrange(n)
+        powers.append((s, 3, n, pow(s, 3, n)))
+        powers.append((0, 65537, n, 0))
+    powers.append((5, 3, 1, 0))
     powers.append((2, 65537, 13, pow(2, 65537, 13)))
     powers.append((4, 3, 5, pow(4, 3, 5)))
     with open(output, "w") as f:

@@ -31,6 +31,18 @@ int ReadDigits(const uint8_t* pb, uint32_t cch) {
   return nValue;
 }
 
+// Seconds of date and time fields, false when one is out of range or the
+// day does not exist in its month.
+bool SecondsOfFields(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond,
+                     int64_t* pnSeconds) {
+  if (nYear < 0 || nMonth < 1 || nMonth > 12 || nDay < 1 || nHour < 0 || nHour > 23 ||
+      nMinute < 0 || nMinute > 59 || nSecond < 0 || nSecond > 59)
+    return false;
+  if (nDay > DaysInMonth(nYear, nMonth)) return false;
+  *pnSeconds = UnixSecondsOf(nYear, nMonth, nDay, nHour, nMinute, nSecond);
+  return true;
+}
+
 }  // namespace
 
 int64_t UnixSecondsOf(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond) {
@@ -71,12 +83,22 @@ bool ReadDerTime(const DerElement& element, int64_t* pnSeconds) {
     if (cbUsed == cbFractionStart) return false;
   }
   if (cbUsed + 1 != cb || pb[cbUsed] != 'Z') return false;
-  if (nYear < 0 || nMonth < 1 || nMonth > 12 || nDay < 1 || nHour < 0 || nHour > 23 ||
-      nMinute < 0 || nMinute > 59 || nSecond < 0 || nSecond > 59)
-    return false;
-  if (nDay > DaysInMonth(nYear, nMonth)) return false;
-  *pnSeconds = UnixSecondsOf(nYear, nMonth, nDay, nHour, nMinute, nSecond);
-  return true;
+  return SecondsOfFields(nYear, nMonth, nDay, nHour, nMinute, nSecond, pnSeconds);
+}
+
+bool ReadUtcTimeText(const char* psz, size_t cch, int64_t* pnSeconds) {
+  // The separators of "YYYY-MM-DD HH:MM:SS" by position; every other
+  // character is a digit.
+  static constexpr char kForm[] = "0000-00-00 00:00:00";
+  if (psz == nullptr || cch != sizeof kForm - 1) return false;
+  for (size_t i = 0; i < cch; ++i) {
+    const bool bDigit = psz[i] >= '0' && psz[i] <= '9';
+    if (kForm[i] == '0' ? !bDigit : psz[i] != kForm[i]) return false;
+  }
+  const uint8_t* pb = reinterpret_cast<const uint8_t*>(psz);
+  return SecondsOfFields(ReadDigits(pb, 4), ReadDigits(pb + 5, 2), ReadDigits(pb + 8, 2),
+                         ReadDigits(pb + 11, 2), ReadDigits(pb + 14, 2), ReadDigits(pb + 17, 2),
+                         pnSeconds);
 }
 
 bool FormatUtcTime(int64_t nSeconds, char* pszOut, uint32_t cchOut) {

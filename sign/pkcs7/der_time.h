@@ -11,6 +11,7 @@
 // the one the signer meant.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "sign/pkcs7/der_reader.h"
@@ -26,3 +27,8 @@ int64_t UnixSecondsOf(int nYear, int nMonth, int nDay, int nHour, int nMinute, i
 // 20 bytes, zero-terminated; false (an empty string) outside that range.
 constexpr uint32_t DER_TIME_TEXT_CHARS = 20;
 bool FormatUtcTime(int64_t nSeconds, char* pszOut, uint32_t cchOut);
+
+// The inverse: exactly "YYYY-MM-DD HH:MM:SS" (cch characters, no zone, read
+// as UTC), each field in range and the day existing in its month; false
+// (nothing written) for any other text.
+bool ReadUtcTimeText(const char* psz, size_t cch, int64_t* pnSeconds);

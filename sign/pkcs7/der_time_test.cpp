@@ -96,7 +96,47 @@ TEST(DerTimeFormat, RoundTripsEveryReadableRow) {
     int64_t nSeconds = 0;
     ASSERT_TRUE(ReadDerTime(element, &nSeconds)) << row.szName << ": " << szText;
     EXPECT_EQ(nSeconds, row.nSeconds) << row.szName;
+    // And the text form read back as it was written.
+    nSeconds = 0;
+    ASSERT_TRUE(ReadUtcTimeText(szText, std::strlen(szText), &nSeconds)) << row.szName;
+    EXPECT_EQ(nSeconds, row.nSeconds) << row.szName;
   }
+}
+
+// What a user may mistype for "YYYY-MM-DD HH:MM:SS": each is refused whole.
+TEST(DerTimeText, RefusesEveryOtherForm) {
+  const char* const kBad[] = {
+      "",                        // nothing
+      "2026-12-18",              // date alone
+      "2026-12-18 01:02",        // no seconds
+      "2026-12-18T01:02:03",     // ISO 'T'
+      "2026-12-18 01:02:03Z",    // a zone letter
+      "2026-12-18 01:02:03 ",    // trailing space
+      " 2026-12-18 01:02:03",    // leading space
+      "2026/12/18 01:02:03",     // other separators
+      "26-12-18 01:02:03",       // two-digit year
+      "2026-1-18 01:02:03",      // one-digit month
+      "2026-13-18 01:02:03",     // month 13
+      "2026-00-18 01:02:03",     // month 0
+      "2026-02-29 01:02:03",     // no such day
+      "2026-04-31 01:02:03",     // no such day
+      "2026-12-18 24:00:00",     // hour 24
+      "2026-12-18 01:60:03",     // minute 60
+      "2026-12-18 01:02:60",     // leap second
+      "2026-12-18 01:02:0x",     // not a digit
+      "+026-12-18 01:02:03",     // a sign
+  };
+  for (const char* psz : kBad) {
+    int64_t nSeconds = 12345;
+    EXPECT_FALSE(ReadUtcTimeText(psz, std::strlen(psz), &nSeconds)) << '"' << psz << '"';
+    EXPECT_EQ(nSeconds, 12345) << psz;
+  }
+  // The length is the caller's: the same text cut short is refused.
+  const char szGood[] = "2024-02-29 23:59:59";
+  int64_t nSeconds = 0;
+  EXPECT_TRUE(ReadUtcTimeText(szGood, sizeof szGood - 1, &nSeconds));
+  EXPECT_EQ(nSeconds, 1709251199);
+  EXPECT_FALSE(ReadUtcTimeText(szGood, sizeof szGood - 2, &nSeconds));
 }
 
 TEST(DerTimeFormat, KnownTextsAndRange) {

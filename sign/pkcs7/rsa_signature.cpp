@@ -68,12 +68,15 @@ uint32_t BitLength(const uint8_t* pb, uint32_t cb) {
   return nBits;
 }
 
-// The encoded block expected for the digest: 00 01 FF..FF 00 DigestInfo
-// digest, k bytes in all. False when k leaves fewer than eight FF bytes.
-bool BuildExpectedBlock(DigestKind nDigest, const uint8_t* pbDigest, uint8_t* pbBlock, uint32_t k) {
+// The encoded block expected for the digest: 00 01 FF..FF 00, then the
+// DigestInfo prefix (none for the bare form) and the digest, k bytes in all.
+// False when k leaves fewer than eight FF bytes.
+bool BuildExpectedBlock(RsaBlockForm nForm, DigestKind nDigest, const uint8_t* pbDigest,
+                        uint8_t* pbBlock, uint32_t k) {
   const uint8_t* pbPrefix = nullptr;
   uint32_t cbPrefix = 0;
   if (!DigestInfoPrefix(nDigest, &pbPrefix, &cbPrefix)) return false;
+  if (nForm == RSA_BLOCK_BARE_DIGEST) cbPrefix = 0;
   uint32_t cbInfo = cbPrefix + nDigest;
   if (k < 3 + MIN_PADDING_BYTES + cbInfo) return false;
   uint32_t cbPadding = k - 3 - cbInfo;
@@ -84,6 +87,34 @@ bool BuildExpectedBlock(DigestKind nDigest, const uint8_t* pbDigest, uint8_t* pb
   std::memcpy(pbBlock + 3 + cbPadding, pbPrefix, cbPrefix);
   std::memcpy(pbBlock + 3 + cbPadding + cbPrefix, pbDigest, nDigest);
   return true;
+}
+
+// The decrypted block is one of the expected ones, compared whole.
+bool BlockIs(RsaBlockForm nForm, DigestKind nDigest, const uint8_t* pbDigest,
+             const std::vector<uint8_t>& decrypted) {
+  std::vector<uint8_t> expected(decrypted.size());
+  const uint32_t k = static_cast<uint32_t>(decrypted.size());
+  return BuildExpectedBlock(nForm, nDigest, pbDigest, expected.data(), k) &&
+         std::memcmp(decrypted.data(), expected.data(), k) == 0;
+}
+
+// s^e mod n written as exactly k bytes, after the checks every signature
+// must pass first (see the header); false when one fails.
+bool DecryptSignature(const RsaPublicKey& key, const uint8_t* pbSignature, uint32_t cbSignature,
+                      std::vector<uint8_t>* pDecrypted) {
+  if (pbSignature == nullptr || key.pbModulus == nullptr || key.pbExponent == nullptr) return false;
+  const uint32_t k = key.cbModulus;
+  if (cbSignature != k || k > RSA_MAX_MODULUS_BYTES) return false;
+  if (IsZero(key.pbModulus, k) || IsZero(key.pbExponent, key.cbExponent)) return false;
+  if (BitLength(key.pbExponent, key.cbExponent) > RSA_MAX_EXPONENT_BITS) return false;
+  BigInteger n = BigFromBytes(key.pbModulus, k);
+  BigInteger e = BigFromBytes(key.pbExponent, key.cbExponent);
+  BigInteger s = BigFromBytes(pbSignature, cbSignature);
+  if (!n.IsValid() || !e.IsValid() || !s.IsValid()) return false;
+  if (s.pMagnitude->CompareMagnitude(*n.pMagnitude) >= 0) return false;
+  BigInteger m = BigPowMod(s, e, n);
+  pDecrypted->assign(k, 0);
+  return BigToBytes(m, pDecrypted->data(), k);
 }
 
 }  // namespace
@@ -99,29 +130,27 @@ RsaPublicKey KeyOfRoot(const RootCertificate& root) {
 
 bool VerifyRsaSignature(const RsaPublicKey& key, const uint8_t* pbSignature, uint32_t cbSignature,
                         DigestKind nDigest, const uint8_t* pbDigest) {
+  return VerifyRsaSignatureForm(key, pbSignature, cbSignature, nDigest, pbDigest, false) ==
+         RSA_BLOCK_DIGEST_INFO;
+}
+
+RsaBlockForm VerifyRsaSignatureForm(const RsaPublicKey& key, const uint8_t* pbSignature,
+                                    uint32_t cbSignature, DigestKind nDigest,
+                                    const uint8_t* pbDigest, bool bAllowBare) {
   const uint8_t* pbPrefix = nullptr;
   uint32_t cbPrefix = 0;
-  if (!DigestInfoPrefix(nDigest, &pbPrefix, &cbPrefix)) return false;
-  if (pbDigest == nullptr || pbSignature == nullptr || key.pbModulus == nullptr ||
-      key.pbExponent == nullptr)
-    return false;
-  const uint32_t k = key.cbModulus;
-  if (cbSignature != k || k > RSA_MAX_MODULUS_BYTES) return false;
-  if (IsZero(key.pbModulus, k) || IsZero(key.pbExponent, key.cbExponent)) return false;
-  if (BitLength(key.pbExponent, key.cbExponent) > RSA_MAX_EXPONENT_BITS) return false;
+  if (!DigestInfoPrefix(nDigest, &pbPrefix, &cbPrefix) || pbDigest == nullptr) return RSA_BLOCK_NONE;
   try {
-    std::vector<uint8_t> expected(k), decrypted(k);
-    if (!BuildExpectedBlock(nDigest, pbDigest, expected.data(), k)) return false;
-    BigInteger n = BigFromBytes(key.pbModulus, k);
-    BigInteger e = BigFromBytes(key.pbExponent, key.cbExponent);
-    BigInteger s = BigFromBytes(pbSignature, cbSignature);
-    if (!n.IsValid() || !e.IsValid() || !s.IsValid()) return false;
-    if (s.pMagnitude->CompareMagnitude(*n.pMagnitude) >= 0) return false;
-    BigInteger m = BigPowMod(s, e, n);
-    if (!BigToBytes(m, decrypted.data(), k)) return false;
-    return std::memcmp(decrypted.data(), expected.data(), k) == 0;
+    std::vector<uint8_t> decrypted;
+    if (!DecryptSignature(key, pbSignature, cbSignature, &decrypted)) return RSA_BLOCK_NONE;
+    if (BlockIs(RSA_BLOCK_DIGEST_INFO, nDigest, pbDigest, decrypted)) return RSA_BLOCK_DIGEST_INFO;
+    // The bare form only with the digests the old services used it with.
+    if (bAllowBare && (nDigest == DIGEST_MD5 || nDigest == DIGEST_SHA1) &&
+        BlockIs(RSA_BLOCK_BARE_DIGEST, nDigest, pbDigest, decrypted))
+      return RSA_BLOCK_BARE_DIGEST;
+    return RSA_BLOCK_NONE;
   } catch (const std::bad_alloc&) {
-    return false;
+    return RSA_BLOCK_NONE;
   }
 }
 

@@ -41,6 +41,23 @@ RsaPublicKey KeyOfRoot(const RootCertificate& root);
 bool VerifyRsaSignature(const RsaPublicKey& key, const uint8_t* pbSignature, uint32_t cbSignature,
                         DigestKind nDigest, const uint8_t* pbDigest);
 
+// The forms of the encoded block a signature may carry.
+enum RsaBlockForm : int {
+  RSA_BLOCK_NONE = 0,         // the signature verifies in no form asked for
+  RSA_BLOCK_DIGEST_INFO = 1,  // 00 01 FF..FF 00 DigestInfo digest (PKCS#1 v1.5)
+  RSA_BLOCK_BARE_DIGEST = 2,  // 00 01 FF..FF 00 digest: no DigestInfo
+};
+
+// VerifyRsaSignature that, when bAllowBare, also takes the bare form for an
+// MD5 or SHA-1 digest: the block 00 01 FF..FF 00 followed by exactly the 16
+// or 20 digest bytes. Some old timestamp services signed PKCS#9
+// countersignatures so; nothing else may be accepted in that form. Both
+// blocks are built whole and compared whole with the decrypted one, with
+// at least eight FF bytes each. Answers the form that matched.
+RsaBlockForm VerifyRsaSignatureForm(const RsaPublicKey& key, const uint8_t* pbSignature,
+                                    uint32_t cbSignature, DigestKind nDigest,
+                                    const uint8_t* pbDigest, bool bAllowBare);
+
 // True when the certificate's own signature (MD5 or SHA-1 with RSA) over
 // its tbsCertificate verifies under the key. Any other signature algorithm
 // never verifies.

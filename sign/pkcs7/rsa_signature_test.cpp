@@ -110,6 +110,66 @@ TEST(RsaCheck, DegenerateKeysFail) {
   EXPECT_FALSE(VerifyRsaSignature(zeroModulus, sig.data(), 128, DIGEST_NONE, digest));
 }
 
+// The bare form (the digest without its DigestInfo): taken only when asked
+// for, only for MD5 and SHA-1, only with exactly the digest's bytes after a
+// full padding run; the DigestInfo form is taken either way.
+struct FormRow {
+  const char* szName;
+  const char* szSignature;  // fixtures/verify/<key>.rsa-<this>.sig
+  const char* szDigest;     // fixtures/verify/<this>.digest: the digest it is checked against
+  DigestKind nDigest;
+  bool bAllowBare;
+  RsaBlockForm nForm;       // what the check must answer
+};
+
+const FormRow kFormRows[] = {
+    {"DigestInfo", "good", "rsa", DIGEST_SHA1, true, RSA_BLOCK_DIGEST_INFO},
+    {"DigestInfoBareNotAsked", "good", "rsa", DIGEST_SHA1, false, RSA_BLOCK_DIGEST_INFO},
+    {"BareSha1", "rawdigest", "rsa", DIGEST_SHA1, true, RSA_BLOCK_BARE_DIGEST},
+    {"BareSha1NotAsked", "rawdigest", "rsa", DIGEST_SHA1, false, RSA_BLOCK_NONE},
+    {"BareMd5", "rawmd5", "rsa-md5", DIGEST_MD5, true, RSA_BLOCK_BARE_DIGEST},
+    {"BareMd5NotAsked", "rawmd5", "rsa-md5", DIGEST_MD5, false, RSA_BLOCK_NONE},
+    {"BareSha1ReadAsMd5", "rawdigest", "rsa", DIGEST_MD5, true, RSA_BLOCK_NONE},
+    {"BareMd5ReadAsSha1", "rawmd5", "rsa", DIGEST_SHA1, true, RSA_BLOCK_NONE},
+    {"BareSha256NeverTaken", "rawsha256", "rsa-sha256", DIGEST_SHA256, true, RSA_BLOCK_NONE},
+    {"BareOneByteLong", "rawlong", "rsa", DIGEST_SHA1, true, RSA_BLOCK_NONE},
+    {"BareOneByteShort", "rawshort", "rsa", DIGEST_SHA1, true, RSA_BLOCK_NONE},
+    {"BarePaddingByteNotFF", "rawbadpad", "rsa", DIGEST_SHA1, true, RSA_BLOCK_NONE},
+};
+
+class RsaBlockForms : public testing::TestWithParam<std::tuple<const char*, FormRow>> {};
+
+TEST_P(RsaBlockForms, AnswersTheFormThatMatched) {
+  const char* szKey = std::get<0>(GetParam());
+  const FormRow& row = std::get<1>(GetParam());
+  ParsedCert cert = Cert("signing", szKey);
+  ASSERT_TRUE(cert.m_bParsed);
+  const RsaPublicKey key = KeyOfCertificate(cert.record);
+  Bytes sig = ReadFileBytes(FixturePath("verify", std::string(szKey) + ".rsa-" + row.szSignature + ".sig"));
+  const Bytes digest = ReadFileBytes(FixturePath("verify", std::string(row.szDigest) + ".digest"));
+  ASSERT_EQ(sig.size(), key.cbModulus);
+  ASSERT_GE(digest.size(), static_cast<size_t>(row.nDigest));
+  const uint32_t cbSig = static_cast<uint32_t>(sig.size());
+  EXPECT_EQ(VerifyRsaSignatureForm(key, sig.data(), cbSig, row.nDigest, digest.data(), row.bAllowBare),
+            row.nForm);
+  // The plain check takes the DigestInfo form alone.
+  EXPECT_EQ(VerifyRsaSignature(key, sig.data(), cbSig, row.nDigest, digest.data()),
+            row.nForm == RSA_BLOCK_DIGEST_INFO);
+  if (row.nForm != RSA_BLOCK_NONE) {
+    sig[cbSig / 2] ^= 1;
+    EXPECT_EQ(VerifyRsaSignatureForm(key, sig.data(), cbSig, row.nDigest, digest.data(), true),
+              RSA_BLOCK_NONE);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, RsaBlockForms,
+                         testing::Combine(testing::Values("root", "root-e3"), testing::ValuesIn(kFormRows)),
+                         [](const auto& row) {
+                           std::string key = std::get<0>(row.param);
+                           return (key == "root" ? std::string("E65537_") : std::string("E3_")) +
+                                  std::get<1>(row.param).szName;
+                         });
+
 struct CertRow {
   const char* szName;
   const char* szCert;

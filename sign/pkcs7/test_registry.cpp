@@ -47,6 +47,12 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+int64_t ReadFetchTime(const std::string& path) {
+  std::ifstream in(path);
+  long long nSeconds = 0;
+  return in >> nSeconds ? static_cast<int64_t>(nSeconds) : 0;
+}
+
 std::string FixturePath(const char* pszSub, const std::string& name) {
   const char* pszDir = std::getenv("TV_BINARY_DIR");
   return std::string(pszDir != nullptr ? pszDir : ".") + "/fixtures/" + pszSub + "/" + name;

@@ -36,6 +36,10 @@ std::string Thumbprint(const std::vector<uint8_t>& certificate);
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
+// The Unix seconds that a fetched cache's fetch-time.txt holds (the time its
+// files were fetched, which the tests verify them at); 0 when missing.
+int64_t ReadFetchTime(const std::string& path);
+
 // $TV_BINARY_DIR/fixtures/<sub>/<name>: the files the build made for tests.
 std::string FixturePath(const char* pszSub, const std::string& name);
 // key=value lines of a fixture description (.txt beside the fixture).

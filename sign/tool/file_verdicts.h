@@ -27,6 +27,7 @@ struct ExportVerdict {
 struct FileVerdicts {
   String16 strPath;
   bool bReadable = true;
+  bool bGivenTime = false;  // verified as of --time, not the clock's time
   FileReport modern;  // the modern profile's report, as the verification gives it
   ExportVerdict classic;
   ExportVerdict system;

@@ -7,5 +7,5 @@
 #include "sign/tool/file_verdicts.h"
 
 // The roots must be loaded; strCatalogFolder is the catalog folder to
-// search (empty: none).
-FileReport ModernVerdictOf(const Char16* pszPath, const String16& strCatalogFolder);
+// search (empty: none); nTime the time to verify at in Unix seconds (0: now).
+FileReport ModernVerdictOf(const Char16* pszPath, const String16& strCatalogFolder, int64_t nTime);

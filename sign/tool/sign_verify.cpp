@@ -6,6 +6,7 @@
 #include "platform/dir_listing.h"
 #include "platform/mapped_file.h"
 #include "platform/system_dir.h"
+#include "sign/pkcs7/der_time.h"
 #include "sign/pkcs7/root_files.h"
 #include "sign/tool/export_verdicts.h"
 #include "sign/tool/modern_verdict.h"
@@ -16,10 +17,22 @@ namespace {
 
 constexpr char16_t CATALOG_SUBFOLDER[] = u"{F750E6C3-38EE-11D1-85E5-00C04FC295EE}";
 
+constexpr char16_t TIME_FORM[] = u"'YYYY-MM-DD HH:MM:SS'";
+
 int UsageError(const String16& strMessage) {
   WriteConsoleText(CONSOLE_STDERR, UsageErrorLine(u"sign-verify", strMessage));
   FlushConsole(CONSOLE_STDERR);
   return VERIFY_EXIT_USAGE;
+}
+
+// --time's value as Unix seconds; false when it is not a UTC time of the
+// form, or not after 1970-01-01 00:00:00 (0 stands for "not given").
+bool ReadTimeValue(const String16& strValue, int64_t* pnTime) {
+  const std::string strUtf8 = String16ToUtf8(strValue);
+  int64_t nTime = 0;
+  if (!ReadUtcTimeText(strUtf8.data(), strUtf8.size(), &nTime) || nTime <= 0) return false;
+  *pnTime = nTime;
+  return true;
 }
 
 void Note(const String16& strMessage) {
@@ -64,7 +77,8 @@ int LoadRoots(const String16& strRoots) {
 
 bool ParseVerifyOptions(const std::vector<String16>& args, VerifyOptions* pOptions,
                         String16* pstrError) {
-  static constexpr OptionSpec OPTIONS[] = {{u"--json", false}, {u"--roots", true}, {u"--catroot", true}};
+  static constexpr OptionSpec OPTIONS[] = {
+      {u"--json", false}, {u"--roots", true}, {u"--catroot", true}, {u"--time", true}};
   *pOptions = VerifyOptions{};
   CArgReader reader(args, OPTIONS, std::size(OPTIONS));
   for (ArgKind nKind = reader.Next(); nKind != ARG_END; nKind = reader.Next()) {
@@ -85,6 +99,11 @@ bool ParseVerifyOptions(const std::vector<String16>& args, VerifyOptions* pOptio
     } else if (strName == u"--catroot") {
       if (!pOptions->strCatroot.empty()) reader.Fail(u"--catroot given twice");
       pOptions->strCatroot = reader.Value();
+    } else if (strName == u"--time") {
+      if (pOptions->nTime != 0) reader.Fail(u"--time given twice");
+      if (!ReadTimeValue(reader.Value(), &pOptions->nTime))
+        reader.Fail(u"--time takes a UTC time " + String16(TIME_FORM) + u" after 1970-01-01 00:00:00, not '" +
+                    reader.Value() + u"'");
     }
   }
   if (!pOptions->bHelp && !pOptions->bVersion && pOptions->files.empty()) {
@@ -103,15 +122,17 @@ String16 CatalogFolderOf(const String16& strCatroot) {
 
 String16 VerifyUsageText(bool bWindows) {
   String16 str =
-      u"usage: sign-verify [--json] [--roots FILE|DIR]... [--catroot DIR] FILE...\n"
+      u"usage: sign-verify [--json] [--roots FILE|DIR]... [--catroot DIR]\n"
+      u"                   [--time 'YYYY-MM-DD HH:MM:SS'] FILE...\n"
       u"\n"
       u"Verifies the Authenticode signatures of each FILE and shows every verdict\n"
       u"side by side:\n"
       u"  modern   the modern profile: SHA-1 and SHA-2 digests, every certificate-table\n"
       u"           entry and nested signature, each certificate valid at the signing\n"
-      u"           time (a verified timestamp's, else now), code-signing usage, and a\n"
-      u"           catalog that lists the file by SHA-1 or SHA-256. Each signature is\n"
-      u"           listed with its signer, digest, signing time and, when it fails, why.\n"
+      u"           time (a verified timestamp's, else now or --time), code-signing\n"
+      u"           usage, and a catalog that lists the file by SHA-1 or SHA-256. Each\n"
+      u"           signature is listed with its signer, digest, signing time and, when\n"
+      u"           it fails, why.\n"
       u"  classic  exactly what CheckFileSign_Own of Sign.dll answers: result 1 or 0,\n"
       u"           the status word, and the upper-cased name it delivers.\n"
       u"  system   (Windows) what CheckFileSign_Com answers: the system's trust provider.\n"
@@ -134,6 +155,10 @@ String16 VerifyUsageText(bool bWindows) {
       u"  --catroot DIR   the catalog folder to search (a CatRoot folder, whose\n"
       u"                  {F750E6C3-38EE-11D1-85E5-00C04FC295EE} subfolder is taken,\n"
       u"                  or a folder of .cat files). Default: the system's (Windows).\n"
+      u"  --time 'YYYY-MM-DD HH:MM:SS'\n"
+      u"                  verify as of this UTC time instead of now: the certificates\n"
+      u"                  of a signature without a verified timestamp must be valid\n"
+      u"                  then (a timestamp's own time still judges a timestamped one).\n"
       u"  --help          show this text.\n"
       u"  --version       show the version number.\n"
       u"\n"
@@ -180,8 +205,9 @@ int RunSignVerify(const std::vector<String16>& args) {
     FileVerdicts verdicts;
     verdicts.strPath = strFile;
     verdicts.bReadable = IsReadable(strFile);
+    verdicts.bGivenTime = options.nTime != 0;
     if (verdicts.bReadable) {
-      verdicts.modern = ModernVerdictOf(strFile.c_str(), strCatalogFolder);
+      verdicts.modern = ModernVerdictOf(strFile.c_str(), strCatalogFolder, options.nTime);
       verdicts.classic = ClassicVerdict(strFile.c_str(), strCatalogPattern);
       verdicts.system = SystemVerdict(strFile.c_str());
       FindDifferences(&verdicts);

@@ -1,11 +1,13 @@
 // sign-verify: every verdict on a signed file side by side.
 //
-//   sign-verify [--json] [--roots FILE|DIR]... [--catroot DIR] FILE...
+//   sign-verify [--json] [--roots FILE|DIR]... [--catroot DIR]
+//               [--time 'YYYY-MM-DD HH:MM:SS'] FILE...
 //
 // Exit status 0 when every file verified under the modern profile, 1 when
 // at least one did not, 2 on a usage error or a file that cannot be read.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/text16.h"
@@ -20,6 +22,7 @@ struct VerifyOptions {
   bool bVersion = false;
   std::vector<String16> roots;  // each --roots, in order
   String16 strCatroot;  // --catroot, empty when not given
+  int64_t nTime = 0;    // --time as Unix seconds (UTC); 0 when not given: the clock's
   std::vector<String16> files;
 };
 

@@ -17,6 +17,7 @@ struct OptionsRow {
   std::vector<String16> roots;
   String16 strCatroot;
   std::vector<String16> files;
+  int64_t nTime = 0;
 };
 
 void PrintTo(const OptionsRow& row, std::ostream* os) { *os << row.szName; }
@@ -36,6 +37,20 @@ const OptionsRow kRows[] = {
     {"catroot_twice", {u"--catroot", u"x", u"--catroot", u"y", u"a"}, false, false, {}, u"", {}},
     {"catroot_without_value", {u"a", u"--catroot"}, false, false, {}, u"", {}},
     {"unknown_option", {u"--verbose", u"a"}, false, false, {}, u"", {}},
+    {"time", {u"--time", u"2026-12-18 01:02:03", u"a"}, true, false, {}, u"", {u"a"},
+     1797555723},
+    {"time_first_second", {u"a", u"--time", u"1970-01-01 00:00:01"}, true, false, {}, u"",
+     {u"a"}, 1},
+    // Bad values: a usage error of one line.
+    {"time_epoch_means_unset", {u"--time", u"1970-01-01 00:00:00", u"a"}, false, false, {}, u"",
+     {}, 0},
+    {"time_iso_t", {u"--time", u"2026-12-18T01:02:03", u"a"}, false, false, {}, u"", {}, 0},
+    {"time_date_only", {u"--time", u"2026-12-18", u"a"}, false, false, {}, u"", {}, 0},
+    {"time_no_such_day", {u"--time", u"2026-02-29 00:00:00", u"a"}, false, false, {}, u"", {}, 0},
+    {"time_unix_seconds", {u"--time", u"1797555723", u"a"}, false, false, {}, u"", {}, 0},
+    {"time_without_value", {u"a", u"--time"}, false, false, {}, u"", {}, 0},
+    {"time_twice", {u"--time", u"2026-12-18 01:02:03", u"--time", u"2026-12-18 01:02:03", u"a"},
+     false, false, {}, u"", {}, 0},
 };
 
 class VerifyOptionsParse : public testing::TestWithParam<OptionsRow> {};
@@ -46,7 +61,9 @@ TEST_P(VerifyOptionsParse, Parses) {
   String16 strError;
   ASSERT_EQ(ParseVerifyOptions(row.args, &options, &strError), row.bParses);
   EXPECT_EQ(strError.empty(), row.bParses);
+  EXPECT_EQ(strError.find(u'\n'), String16::npos);
   if (!row.bParses) return;
+  EXPECT_EQ(options.nTime, row.nTime);
   EXPECT_EQ(options.bJson, row.bJson);
   EXPECT_EQ(options.roots, row.roots);
   EXPECT_EQ(options.strCatroot, row.strCatroot);

@@ -20,9 +20,12 @@ std::string SigningTimeText(const SignatureReport& s) {
   return std::string(szTime) + " UTC";
 }
 
-std::string TimeSource(const SignatureReport& s) {
+// Where the time a signature was judged at came from: its timestamp, else
+// the clock or the time the user gave.
+std::string TimeSource(const SignatureReport& s, bool bGivenTime) {
   if (SigningTimeText(s).empty()) return "";
-  return s.bTimestamped ? "timestamp" : "current time";
+  if (s.bTimestamped) return "timestamp";
+  return bGivenTime ? "given time" : "current time";
 }
 
 std::string ReasonText(const SignatureReport& s) {
@@ -38,7 +41,7 @@ std::string ModernReason(const FileReport& report) {
 // A catalog that vouched for the file is listed after the signatures.
 bool CatalogListed(const FileReport& report) { return report.bCatalog && report.bVerified; }
 
-std::string SignatureText(size_t nIndex, const SignatureReport& s) {
+std::string SignatureText(size_t nIndex, const SignatureReport& s, bool bGivenTime) {
   std::string str = "    signature " + std::to_string(nIndex) + " (" + s.strWhere + "): " +
                     (s.bVerified ? "verified" : "not verified: " + ReasonText(s));
   if (!s.strSigner.empty()) str += "; signer " + Quoted(s.strSigner);
@@ -46,7 +49,8 @@ std::string SignatureText(size_t nIndex, const SignatureReport& s) {
   const std::string strTime = SigningTimeText(s);
   if (!strTime.empty()) {
     // Without a timestamp the certificates were judged now, not at signing.
-    str += (s.bTimestamped ? "; signing time " : "; checked at ") + strTime + " (" + TimeSource(s) + ")";
+    str += (s.bTimestamped ? "; signing time " : "; checked at ") + strTime + " (" +
+           TimeSource(s, bGivenTime) + ")";
   }
   if (!s.strTimestamp.empty()) str += "; timestamp: " + s.strTimestamp;
   return str + "\n";
@@ -59,11 +63,11 @@ std::string ExportText(const char* pszLabel, const ExportVerdict& v) {
   return str + "\n";
 }
 
-std::string SignatureJson(const SignatureReport& s) {
+std::string SignatureJson(const SignatureReport& s, bool bGivenTime) {
   return "{\"where\":" + Json(s.strWhere) + ",\"verified\":" + (s.bVerified ? "true" : "false") +
          ",\"signer\":" + JsonOrNull(s.strSigner) + ",\"digest\":" + JsonOrNull(s.strDigest) +
          ",\"signing_time\":" + JsonOrNull(SigningTimeText(s)) +
-         ",\"time_source\":" + JsonOrNull(TimeSource(s)) +
+         ",\"time_source\":" + JsonOrNull(TimeSource(s, bGivenTime)) +
          ",\"timestamp\":" + JsonOrNull(s.strTimestamp) + ",\"reason\":" + JsonOrNull(ReasonText(s)) +
          "}";
 }
@@ -88,7 +92,8 @@ std::string VerdictText(const FileVerdicts& v) {
   str += "  modern:  ";
   str += v.modern.bVerified ? "verified\n" : "not verified: " + ModernReason(v.modern) + "\n";
   const std::vector<SignatureReport>& signatures = v.modern.signatures;
-  for (size_t i = 0; i < signatures.size(); ++i) str += SignatureText(i + 1, signatures[i]);
+  for (size_t i = 0; i < signatures.size(); ++i)
+    str += SignatureText(i + 1, signatures[i], v.bGivenTime);
   if (CatalogListed(v.modern))
     str += "    signature " + std::to_string(signatures.size() + 1) + " (catalog " +
            v.modern.strCatalog + "): verified\n";
@@ -106,7 +111,7 @@ std::string VerdictJson(const FileVerdicts& v) {
   const std::vector<SignatureReport>& signatures = v.modern.signatures;
   for (size_t i = 0; i < signatures.size(); ++i) {
     if (i != 0) str += ",";
-    str += SignatureJson(signatures[i]);
+    str += SignatureJson(signatures[i], v.bGivenTime);
   }
   if (CatalogListed(v.modern)) str += (signatures.empty() ? "" : ",") + CatalogJson(v.modern);
   str += "]},\"classic\":" + ExportJson(v.classic) + ",\"system\":" + ExportJson(v.system) +

@@ -52,6 +52,28 @@ TEST(VerdictOutput, TextBlock) {
             "  ! differs: modern not verified, classic verified\n");
 }
 
+// A signature judged without a timestamp names the time it was checked at:
+// the clock's, or the one --time gave; a timestamped one keeps its own.
+TEST(VerdictOutput, TimeSourceOfEachSignature) {
+  FileVerdicts v = Sample();
+  SignatureReport untimed = v.modern.signatures[0];
+  untimed.bTimestamped = false;
+  untimed.strTimestamp = "no timestamp";
+  v.modern.signatures.push_back(untimed);
+  for (const bool bGiven : {false, true}) {
+    SCOPED_TRACE(bGiven);
+    v.bGivenTime = bGiven;
+    const std::string strText = VerdictText(v);
+    const std::string strJson = VerdictJson(v);
+    const std::string strSource = bGiven ? "given time" : "current time";
+    EXPECT_NE(strText.find("signing time 2024-03-15 10:11:12 UTC (timestamp)"), std::string::npos);
+    EXPECT_NE(strText.find("checked at 2024-03-15 10:11:12 UTC (" + strSource + ")"),
+              std::string::npos) << strText;
+    EXPECT_NE(strJson.find("\"time_source\":\"timestamp\""), std::string::npos);
+    EXPECT_NE(strJson.find("\"time_source\":\"" + strSource + "\""), std::string::npos) << strJson;
+  }
+}
+
 TEST(VerdictOutput, UnreadableFile) {
   FileVerdicts v;
   v.strPath = u"missing.exe";

@@ -1,6 +1,8 @@
 // Real files that no one here made: Debian's Secure Boot signed EFI binaries
 // and kernel (tests/signing/fetch_debian_signed.sh), every one signed with
-// SHA-256 under the Debian Secure Boot CA, which is the only root here.
+// SHA-256 under the Debian Secure Boot CA, which is the only root here. They
+// carry no timestamp, so they are judged as of the time they were fetched,
+// as osslsigncode judged them then.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,11 +48,14 @@ class DebianSigned : public testing::Test {
     m_blob = MakeRootBlob(ca, true);
     m_registry.AddKey(ROOT_STORE_KEY, Thumbprint(ca), &m_blob);
     SystemCatalogFolder();  // a system directory of the test's own, no catalogs
+    m_options.nNow = ReadFetchTime(CachePath("fetch-time.txt"));
+    ASSERT_GT(m_options.nNow, 0) << "no fetch-time.txt in the cache";
   }
 
   CTestRegistry m_registry;
   std::vector<uint8_t> m_blob;
   std::vector<std::string> m_files;
+  ModernOptions m_options;  // verified as of the fetch
 };
 
 // What CheckFileSign_Own answers for these files today, and must keep
@@ -78,7 +83,7 @@ TEST_F(DebianSigned, ModernVerifiesEachUnderTheDebianCa) {
     SCOPED_TRACE(name);
     const String16 path = Utf8ToString16(CachePath("files/" + name));
     FileReport report;
-    EXPECT_EQ(VerifyFileModern(path.c_str(), nullptr, &report), 0) << report.strReason;
+    EXPECT_EQ(VerifyFileModern(path.c_str(), nullptr, &report, m_options), 0) << report.strReason;
     EXPECT_TRUE(report.bVerified);
     EXPECT_FALSE(report.bCatalog);
     ASSERT_EQ(report.signatures.size(), 1u);
@@ -88,11 +93,12 @@ TEST_F(DebianSigned, ModernVerifiesEachUnderTheDebianCa) {
     EXPECT_EQ(signature.strSigner.rfind("Debian Secure Boot Signer 2022 - ", 0), 0u)
         << signature.strSigner;
     EXPECT_FALSE(signature.bTimestamped);
+    EXPECT_EQ(signature.nSigningTime, m_options.nNow);
   }
 }
 
-// The ground the other verdicts stand on: when the cache was made,
-// osslsigncode verified each file under the Debian CA alone.
+// The ground the other verdicts stand on: osslsigncode verified each file
+// under the Debian CA alone, as of the fetch.
 TEST_F(DebianSigned, OsslsigncodeVerifiedEachUnderTheDebianCa) {
   std::ifstream in(CachePath("osslsigncode.tsv"));
   std::string line;

@@ -178,7 +178,8 @@ TEST_F(ModernFixtures, ExpectationsAgreeWithOsslsigncode) {
 // The modern profile's word on every row: the file's verdict, and each
 // signature it reports (entries, then nested signatures after their
 // primary) as DIGEST:verified|failed|unsupported with @TIME when a verified
-// timestamp gave the signing time. Every signature that did not verify says
+// timestamp gave the signing time, and ~bare when that timestamp is a
+// countersignature over the bare digest. Every signature that did not verify says
 // why. Catalog rows: the row's catalog alone in the system catalog folder.
 TEST_F(ModernFixtures, ModernAnswersAsTabled) {
   SystemCatalogFolder();
@@ -200,6 +201,8 @@ TEST_F(ModernFixtures, ModernAnswersAsTabled) {
       strSeen += signature.strDigest + ":" +
                  (signature.bVerified ? "verified" : signature.bUnsupported ? "unsupported" : "failed");
       if (signature.bTimestamped) strSeen += "@" + std::to_string(signature.nSigningTime);
+      if (signature.strTimestamp.find(BARE_COUNTERSIGNATURE_TEXT) != std::string::npos)
+        strSeen += "~bare";
       EXPECT_EQ(signature.bVerified, signature.strReason.empty())
           << signature.strWhere << ": " << signature.strReason;
     }

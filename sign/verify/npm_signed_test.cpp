@@ -1,8 +1,9 @@
 // Real files that no one here made: signed Windows programs and libraries
 // from public npm packages (tests/signing/fetch_npm_signed.sh), with
 // Debian's CA bundle and the self-signed certificates the files carry as
-// the only roots. What osslsigncode said of each at build time is the
-// yardstick for the modern verdict and every timestamp verdict.
+// the only roots. What osslsigncode said of each, as of the time the files
+// were fetched, is the yardstick for the modern verdict at that same time
+// and every timestamp verdict: neither drifts as certificates expire.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -56,6 +57,7 @@ const RealFile kFiles[] = {
     {"vcruntime140-arm64.dll",
      "Microsoft Windows Software Compatibility Publisher|Microsoft Corporation", 0},
     {"vcruntime140-x64.dll", "Microsoft Corporation|Microsoft Corporation", 0},
+    {"steam_api-2016.dll", "Valve", 0},
 };
 
 // osslsigncode.tsv: file -> verdict and its signatures' words.
@@ -93,11 +95,14 @@ class NpmSigned : public testing::Test {
         << "no roots: is TV_BINARY_DIR set, and the cache made (target tv_npm_signed)?";
     m_ossl = ReadOsslsigncode();
     ASSERT_EQ(m_ossl.size(), std::size(kFiles)) << "osslsigncode.tsv and the table differ";
+    m_options.nNow = ReadFetchTime(CachePath("fetch-time.txt"));
+    ASSERT_GT(m_options.nNow, 0) << "no fetch-time.txt in the cache";
     SystemCatalogFolder();  // a system directory of the test's own, no catalogs
   }
   void TearDown() override { ReleaseRootStore(); }
 
   std::map<std::string, OsslRow> m_ossl;
+  ModernOptions m_options;  // verified as of the fetch
 };
 
 // Every file, signature and timestamp as osslsigncode judged them: the
@@ -109,7 +114,7 @@ TEST_F(NpmSigned, ModernAgreesWithOsslsigncode) {
     const OsslRow& ossl = m_ossl[file.szName];
     const String16 path = Utf8ToString16(CachePath(std::string("files/") + file.szName));
     FileReport report;
-    VerifyFileModern(path.c_str(), nullptr, &report);
+    VerifyFileModern(path.c_str(), nullptr, &report, m_options);
     EXPECT_EQ(report.bVerified, ossl.strVerdict == "ok") << report.strReason;
     EXPECT_FALSE(report.bCatalog);
     ASSERT_EQ(report.signatures.size(), ossl.signatures.size());
@@ -133,6 +138,41 @@ TEST_F(NpmSigned, ModernAgreesWithOsslsigncode) {
     }
     EXPECT_EQ(strSigners, file.szSigners);
   }
+}
+
+// steam_api-2016.dll's countersignature holds the bare SHA-1 digest of its
+// signed attributes in its RSA block, without DigestInfo, as one large
+// timestamp service signed for years; the modern profile takes that form in
+// a PKCS#9 countersignature. With the bundle alone the timestamp's chain
+// stops short of its 1997 root, which no bundle here holds: the timestamp
+// fails at its chain, past its signature (osslsigncode stops at the same
+// chain; given that root, it answers such files "bad signature"). With the
+// countersigner's own CA trusted in the root's place, the timestamp
+// verifies, in the bare form, at its time; the file still fails, as its
+// signer's issuing CA is not in it.
+TEST_F(NpmSigned, BareDigestCountersignatureVerifies) {
+  const String16 path = Utf8ToString16(CachePath("files/steam_api-2016.dll"));
+  FileReport report;
+  VerifyFileModern(path.c_str(), nullptr, &report, m_options);
+  ASSERT_EQ(report.signatures.size(), 1u);
+  const SignatureReport& bundleOnly = report.signatures[0];
+  EXPECT_FALSE(bundleOnly.bTimestamped);
+  EXPECT_NE(bundleOnly.strTimestamp.find("chain: "), std::string::npos) << bundleOnly.strTimestamp;
+  EXPECT_EQ(bundleOnly.strTimestamp.find("does not verify under its key"), std::string::npos)
+      << bundleOnly.strTimestamp;
+
+  const String16 anchor = Utf8ToString16(CachePath("tsa-anchor.pem"));
+  RootFilesSummary summary;
+  ASSERT_EQ(LoadRootFiles(anchor.c_str(), &summary), ROOT_FILES_OK);
+  VerifyFileModern(path.c_str(), nullptr, &report, m_options);
+  ASSERT_EQ(report.signatures.size(), 1u);
+  const SignatureReport& anchored = report.signatures[0];
+  EXPECT_TRUE(anchored.bTimestamped) << anchored.strTimestamp;
+  EXPECT_EQ(anchored.strTimestamp, std::string("verified (") + BARE_COUNTERSIGNATURE_TEXT + ")");
+  EXPECT_EQ(anchored.nSigningTime, 1462306542);  // 2016-05-03 20:15:42 UTC
+  EXPECT_EQ(anchored.strDigest, "sha1");
+  EXPECT_FALSE(anchored.bVerified);
+  EXPECT_NE(anchored.strReason.find("chain: "), std::string::npos) << anchored.strReason;
 }
 
 // The classic verdict of each file, recorded: it must change only by a

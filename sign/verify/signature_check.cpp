@@ -110,9 +110,10 @@ bool CheckCandidates(const std::vector<const CertificateRecord*>& candidates, Si
 
 // A timestamp's signer: its certificate among the token's own certificates
 // (or, for a countersignature, the signature's), checked as the file's
-// signer is, at the timestamp's time, for time stamping.
+// signer is, at the timestamp's time, for time stamping. A countersignature
+// may carry the bare digest; *pbBareDigest says whether it did.
 bool CheckTimestampSigner(const SignedDataView& view, const TimestampView& timestamp,
-                          std::string* pstrReason) {
+                          std::string* pstrReason, bool* pbBareDigest) {
   std::vector<CertificateRecord> tokenCertificates;
   std::vector<uint32_t> tokenUnread;
   CertificatesToUse certificates{&view.Certificates, &view.UnreadCertificates, "the signature's"};
@@ -138,6 +139,8 @@ bool CheckTimestampSigner(const SignedDataView& view, const TimestampView& times
   signer.pbEncryptedDigest = timestamp.signer.pbEncryptedDigest;
   signer.cbEncryptedDigest = timestamp.signer.cbEncryptedDigest;
   signer.pSignatureOid = &timestamp.signer.signatureOid;
+  signer.bBareDigestAllowed = timestamp.nKind == TIMESTAMP_KIND_PKCS9;
+  signer.pbBareDigest = pbBareDigest;
   ChainPolicy policy;
   policy.nProfile = PROFILE_MODERN;
   policy.nTime = timestamp.nTime;
@@ -151,15 +154,21 @@ bool CheckTimestampSigner(const SignedDataView& view, const TimestampView& times
 // The signing time of a modern signature: its verified timestamp's, else
 // nNow.
 int64_t SigningTime(const SignedDataView& view, int64_t nNow, SignatureReport* pReport) {
+  // Whether the last timestamp checked, which is the one that verified when
+  // one did, was a countersignature over the bare digest.
+  bool bBareDigest = false;
   const TimestampResult result =
       CheckTimestamp(view.signer, [&](const TimestampView& timestamp, std::string* pstrReason) {
-        return CheckTimestampSigner(view, timestamp, pstrReason);
+        bBareDigest = false;
+        return CheckTimestampSigner(view, timestamp, pstrReason, &bBareDigest);
       });
   if (pReport != nullptr) {
     pReport->bTimestamped = result.nStatus == TIMESTAMP_VERIFIED;
     pReport->strTimestamp = result.nStatus == TIMESTAMP_VERIFIED ? "verified"
                             : result.nStatus == TIMESTAMP_ABSENT ? "no timestamp"
                                                                  : result.strReason;
+    if (pReport->bTimestamped && bBareDigest)
+      pReport->strTimestamp += std::string(" (") + BARE_COUNTERSIGNATURE_TEXT + ")";
   }
   return result.nStatus == TIMESTAMP_VERIFIED ? result.nTime : nNow;
 }
@@ -278,11 +287,14 @@ bool CheckSigner(const SignerToCheck& signer, const CertificatesToUse& certifica
                         SignerText(certificate) +
                             ": no authenticated attributes, or an unknown digest",
                         pbUnsupported, signer.nDigest == DIGEST_NONE);
-  if (!VerifyRsaSignature(KeyOfCertificate(certificate), signer.pbEncryptedDigest,
-                          signer.cbEncryptedDigest, signer.nDigest, digest))
+  const RsaBlockForm nForm =
+      VerifyRsaSignatureForm(KeyOfCertificate(certificate), signer.pbEncryptedDigest,
+                             signer.cbEncryptedDigest, signer.nDigest, digest, signer.bBareDigestAllowed);
+  if (nForm == RSA_BLOCK_NONE)
     return SignerFailed(pstrReason,
                         SignerText(certificate) + ": the signature does not verify under its key",
                         pbUnsupported, false);
+  if (signer.pbBareDigest != nullptr) *signer.pbBareDigest = nForm == RSA_BLOCK_BARE_DIGEST;
 
   if (chainTime) policy.nTime = chainTime();
   std::string strReason;

@@ -36,6 +36,11 @@ struct SignerToCheck {
   const uint8_t* pbEncryptedDigest = nullptr;
   uint32_t cbEncryptedDigest = 0;
   const DerElement* pSignatureOid = nullptr;  // modern: the SignerInfo's signature algorithm
+  // PKCS#9 countersignatures alone: an MD5 or SHA-1 RSA block may also carry
+  // the bare digest (rsa_signature.h). *pbBareDigest, when given, tells
+  // whether the signature verified in that form.
+  bool bBareDigestAllowed = false;
+  bool* pbBareDigest = nullptr;
 };
 
 // The certificates a signer's chain is built from, and the places of those

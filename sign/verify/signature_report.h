@@ -13,7 +13,9 @@ struct SignatureReport {
   int64_t nSigningTime = 0;    // Unix seconds: the verified timestamp's time, else the
                                // time the chain was checked at (now)
   bool bTimestamped = false;   // a timestamp verified and gave nSigningTime
-  std::string strTimestamp;    // the timestamp in words: "verified", "no timestamp", or why not
+  std::string strTimestamp;    // the timestamp in words: "verified", "no timestamp", or why not;
+                               // a countersignature over the bare digest adds
+                               // " (BARE_COUNTERSIGNATURE_TEXT)" to "verified"
   bool bVerified = false;
   bool bUnsupported = false;   // not verified because of an algorithm we do not check
                                // (ECDSA, RSA-PSS, an unknown digest): not a forgery

@@ -75,7 +75,8 @@ try:
     # --help documents every option and the exit statuses.
     rc, out, err = run("--help")
     check(rc == 0, "--help exits 0 (got %d)" % rc)
-    for word in ("--json", "--roots", "--catroot", "Exit status", "CheckFileSign_Own", "CheckFileSign_Com"):
+    for word in ("--json", "--roots", "--catroot", "--time", "Exit status", "CheckFileSign_Own",
+                 "CheckFileSign_Com"):
         check(word in out, "--help mentions %s" % word)
 
     # Usage errors: exit 2, one line on stderr naming the fault, nothing on stdout.
@@ -89,6 +90,26 @@ try:
         check(rc == 2, "%s: exit 2 (got %d)" % (what, rc))
         check(re.fullmatch(r"sign-verify: [^\n]+ \(see sign-verify --help\)\r?\n", err) is not None and out == "",
               "%s: one usage line on stderr only: %r" % (what, err))
+
+    # A --time that is not a UTC time of the form 'YYYY-MM-DD HH:MM:SS': one
+    # line that says the form, exit 2, nothing on stdout.
+    for value in ("2020-06-01T00:00:00", "2020-06-01", "2020-02-30 00:00:00", "1591000000",
+                  "2020-06-01 00:00:00Z"):
+        rc, out, err = run("--time", value, fx("pe32.exe"))
+        check(rc == 2 and out == "" and err.count("\n") == 1 and "YYYY-MM-DD HH:MM:SS" in err and
+              value in err, "--time %r: one-line usage error, exit 2 (got %d, %r)" % (value, rc, err))
+
+    # --time judges a signature without a timestamp as of that time: the
+    # signer of expired.exe is valid from 2019 to 2021 only.
+    expired = win_path(os.path.join(modern, "expired.exe"))
+    modern_root = win_path(os.path.join(modern, "root.pem"))
+    for when, want in ((None, False), ("2020-06-01 00:00:00", True), ("2018-12-31 23:59:59", False)):
+        rc, objects, err = run_json("--roots", modern_root, *(["--time", when] if when else []), expired)
+        sig = objects[0]["modern"]["signatures"][0] if objects and objects[0]["modern"]["signatures"] else {}
+        check(rc == (0 if want else 1) and sig.get("verified") == want and
+              sig.get("time_source") == ("given time" if when else "current time") and
+              (when is None or sig.get("signing_time") == when + " UTC"),
+              "expired.exe at %s: verified %s (rc %d, %s)" % (when, want, rc, sig))
 
     # The roots three ways: PEM, DER, a folder holding both roots.
     folder = os.path.join(work, "roots")
@@ -224,12 +245,15 @@ try:
                 entry = "%s:%s" % (sig["digest"] or "", word)
                 if sig["time_source"] == "timestamp":
                     entry += "@" + sig["signing_time"]
+                if "over the bare digest" in (sig["timestamp"] or ""):
+                    entry += "~bare"
                 got.append(entry)
             expected = []
             for entry in row["signatures"].split():
                 if "@" in entry:
                     head, when = entry.split("@")
-                    entry = head + "@" + time.strftime("%Y-%m-%d %H:%M:%S UTC", time.gmtime(int(when)))
+                    when, bare = (when[:-5], "~bare") if when.endswith("~bare") else (when, "")
+                    entry = head + "@" + time.strftime("%Y-%m-%d %H:%M:%S UTC", time.gmtime(int(when))) + bare
                 expected.append(entry)
             check(got == expected, "%s: signatures %s, got %s" % (what, expected, got))
             said = " ".join("%s %s" % (sig["reason"] or "", sig["timestamp"] or "") for sig in sigs)
@@ -243,12 +267,16 @@ try:
               (what, row["classic_name"], o["classic"]["name"]))
 
     # Real files no one here made: each verifies under the modern profile
-    # with Debian's CA as the only root; the classic export answers 0 (SHA-256).
+    # with Debian's CA as the only root, as of the time they were fetched
+    # (--time); the classic export answers 0 (SHA-256).
     files_txt = os.path.join(debian, "files.txt")
     if os.path.exists(files_txt):
         names = [l.strip() for l in open(files_txt) if l.strip()]
         check(len(names) >= 7, "the Debian files are listed (%d)" % len(names))
+        fetched = int(open(os.path.join(debian, "fetch-time.txt")).read().split()[0])
+        when = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(fetched))
         rc, objects, err = run_json("--roots", win_path(os.path.join(debian, "debian-ca.pem")),
+                                    "--time", when,
                                     *[win_path(os.path.join(debian, "files", n)) for n in names])
         check(rc == 0, "Debian files: exit 0 (got %d)" % rc)
         for name, o in zip(names, objects):
@@ -256,6 +284,8 @@ try:
             check(o["modern"]["verified"], "%s: modern verified: %s" % (name, o["modern"]))
             check(sigs and sigs[0]["digest"] == "sha256" and
                   sigs[0]["signer"].startswith("Debian Secure Boot Signer"), "%s: %s" % (name, sigs[:1]))
+            check(sigs and sigs[0]["signing_time"] == when + " UTC" and
+                  sigs[0]["time_source"] == "given time", "%s: checked at --time: %s" % (name, sigs[:1]))
             check(o["classic"]["result"] == 0, "%s: classic 0 (SHA-256)" % name)
             if not windows:
                 check("modern verified, classic not verified" in o["differences"], "%s: flagged" % name)

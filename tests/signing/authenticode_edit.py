@@ -12,10 +12,14 @@ and catalog files listing SHA-1 or SHA-256 digests.
       flips the last byte of the signature of the RFC 3161 timestamp token
       (unauthenticated attribute 1.3.6.1.4.1.311.3.3.1): the file's own
       signature still holds, the timestamp no longer does
-  authenticode_edit.py countersign IN.exe TSA.pem TSA.key UNIXTIME OUT.exe
-      adds a PKCS#9 countersignature (1.2.840.113549.1.9.6, SHA-256 with
-      RSA, signing time UNIXTIME) over the signer's signature, and the TSA
-      certificate to the signature's certificates
+  authenticode_edit.py countersign IN.exe TSA.pem TSA.key UNIXTIME OUT.exe [FORM]
+      adds a PKCS#9 countersignature (1.2.840.113549.1.9.6, signing time
+      UNIXTIME) over the signer's signature, and the TSA certificate to the
+      signature's certificates. FORM: digestinfo (the default: SHA-256 with
+      RSA, PKCS#1 v1.5), bare (SHA-1, the RSA block holding the bare digest
+      of the signed attributes without its DigestInfo, as some old timestamp
+      services signed), bare-wrong-length (SHA-1 named, the bare SHA-256
+      digest in the block)
   authenticode_edit.py signer-id IN.exe WHOSE HOW OUT.exe
       changes how a SignerInfo names its signer's certificate (bytes no
       signature covers). WHOSE: signer (the file's), token (the RFC 3161
@@ -37,6 +41,13 @@ and catalog files listing SHA-1 or SHA-256 digests.
       the signer's first authenticated attribute, past the attribute), token
       (the message imprint's digest in the RFC 3161 token's TSTInfo, past
       the imprint)
+  authenticode_edit.py bare-signer IN.exe SIGNER.key OUT.exe
+      signs the file's SHA-1 SignerInfo anew with the bare digest of its
+      authenticated attributes in the RSA block (no DigestInfo)
+  authenticode_edit.py resign-token IN.exe TSA.key FORM OUT.exe
+      moves the signer of the RFC 3161 timestamp token to SHA-1 (its digest
+      algorithm and messageDigest over the TSTInfo) and signs its signed
+      attributes anew, FORM digestinfo or bare
   authenticode_edit.py image-digest ALGO FILE
       prints the Authenticode image digest (ALGO: sha1, sha256) of a PE image
       (everything before the certificate table but CheckSum and the
@@ -145,6 +156,31 @@ def rsa_sign(key, digest_name, message):
                           capture_output=True).stdout
 
 
+def rsa_sign_bare(key, digest):
+    """The RSA signature of the block 00 01 FF..FF 00 DIGEST: the bytes given,
+    no DigestInfo around them (pkeyutl without a digest pads raw data)."""
+    return subprocess.run(["openssl", "pkeyutl", "-sign", "-inkey", key], input=digest,
+                          check=True, capture_output=True).stdout
+
+
+def sign_in_form(key, digest_name, message, form):
+    """The signature of message: PKCS#1 v1.5 (digestinfo) or the bare digest."""
+    if form == "digestinfo":
+        return rsa_sign(key, digest_name, message)
+    if form == "bare":
+        return rsa_sign_bare(key, hashlib.new(digest_name, message).digest())
+    sys.exit("unknown signature form " + form)
+
+
+def signed_attributes_der(attributes):
+    """What a SignerInfo's signature covers: its [0] attributes as a SET OF."""
+    return seq(*attributes.children, tag=0x31).encode()
+
+
+def digest_algorithm(name):
+    return seq(oid(DIGEST_OIDS[name]), NULL)
+
+
 # --- PE certificate table ----------------------------------------------------
 
 def read_table(image):
@@ -223,7 +259,7 @@ def corrupt_timestamp(path, out_path):
     sys.exit("corrupt-timestamp: no RFC 3161 timestamp")
 
 
-def countersign(path, tsa_pem, tsa_key, unix_time, out_path):
+def countersign(path, tsa_pem, tsa_key, unix_time, out_path, form="digestinfo"):
     image = open(path, "rb").read()
     _, tree = first_signature(image)
     signed_data = tree.children[1].children[0]
@@ -235,19 +271,22 @@ def countersign(path, tsa_pem, tsa_key, unix_time, out_path):
     tbs = tsa.children[0]
     at = 1 if tbs.children[0].tag == 0xA0 else 0
     serial, issuer = tbs.children[at], tbs.children[at + 2]
+    digest_name = "sha256" if form == "digestinfo" else "sha1"
     utc = time.strftime("%y%m%d%H%M%SZ", time.gmtime(int(unix_time))).encode()
     attributes = [
         seq(oid("1.2.840.113549.1.9.3"), seq(oid("1.2.840.113549.1.7.1"), tag=0x31)),
         seq(oid("1.2.840.113549.1.9.5"), seq(prim(0x17, utc), tag=0x31)),
         seq(oid("1.2.840.113549.1.9.4"),
-            seq(prim(0x04, hashlib.sha256(signature).digest()), tag=0x31)),
+            seq(prim(0x04, hashlib.new(digest_name, signature).digest()), tag=0x31)),
     ]
     # The signature covers the attributes encoded as a SET OF, in DER order.
     attributes.sort(key=lambda a: a.encode())
-    signed_attrs = seq(*attributes, tag=0x31)
-    value = rsa_sign(tsa_key, "sha256", signed_attrs.encode())
-    counter = seq(prim(0x02, b"\x01"), seq(issuer, serial),
-                  seq(oid(DIGEST_OIDS["sha256"]), NULL),
+    signed_attrs = seq(*attributes, tag=0x31).encode()
+    if form == "bare-wrong-length":
+        value = rsa_sign_bare(tsa_key, hashlib.sha256(signed_attrs).digest())
+    else:
+        value = sign_in_form(tsa_key, digest_name, signed_attrs, form)
+    counter = seq(prim(0x02, b"\x01"), seq(issuer, serial), digest_algorithm(digest_name),
                   seq(*attributes, tag=0xA0),
                   seq(oid("1.2.840.113549.1.1.1"), NULL),
                   prim(0x04, value))
@@ -379,6 +418,41 @@ def overrun(path, where, out_path):
     open(out_path, "wb").write(image)
 
 
+def bare_signer(path, key, out_path):
+    image = open(path, "rb").read()
+    _, tree = first_signature(image)
+    signer = signer_info(tree)
+    if signer.children[2].children[0].content != oid_bytes(DIGEST_OIDS["sha1"]):
+        sys.exit("bare-signer: the signer's digest is not SHA-1")
+    attributes = signer.children[3]
+    value = rsa_sign_bare(key, hashlib.sha1(signed_attributes_der(attributes)).digest())
+    signer.children[5] = prim(0x04, value)
+    open(out_path, "wb").write(replace_signature(image, tree.encode()))
+
+
+def resign_token(path, tsa_key, form, out_path):
+    image = open(path, "rb").read()
+    _, tree = first_signature(image)
+    unsigned = signer_info(tree).children[-1]
+    tokens = [a.children[1].children[0] for a in (unsigned.children if unsigned.tag == 0xA1 else [])
+              if a.children[0].content == oid_bytes(OID_RFC3161_TIMESTAMP)]
+    if not tokens:
+        sys.exit("resign-token: no RFC 3161 timestamp")
+    token_data = tokens[0].children[1].children[0]
+    tst_info = token_data.children[2].children[1].children[0].content
+    token_data.children[1] = seq(digest_algorithm("sha1"), tag=0x31)
+    token_signer = signer_info(tokens[0])
+    token_signer.children[2] = digest_algorithm("sha1")
+    attributes = token_signer.children[3]
+    for attribute in attributes.children:
+        if attribute.children[0].content == oid_bytes("1.2.840.113549.1.9.4"):
+            attribute.children[1] = seq(prim(0x04, hashlib.sha1(tst_info).digest()), tag=0x31)
+    attributes.children.sort(key=lambda a: a.encode())
+    value = sign_in_form(tsa_key, "sha1", signed_attributes_der(attributes), form)
+    token_signer.children[5] = prim(0x04, value)
+    open(out_path, "wb").write(replace_signature(image, tree.encode()))
+
+
 # --- digests and catalogs ----------------------------------------------------
 
 def pe_fields(data):
@@ -453,7 +527,7 @@ def main(argv):
         oiw_resign(*args)
     elif command == "corrupt-timestamp" and len(args) == 2:
         corrupt_timestamp(*args)
-    elif command == "countersign" and len(args) == 5:
+    elif command == "countersign" and len(args) in (5, 6):
         countersign(*args)
     elif command == "signer-id" and len(args) == 4:
         signer_id(*args)
@@ -463,6 +537,10 @@ def main(argv):
         order_certs(*args)
     elif command == "overrun" and len(args) == 3:
         overrun(*args)
+    elif command == "bare-signer" and len(args) == 3:
+        bare_signer(*args)
+    elif command == "resign-token" and len(args) == 4:
+        resign_token(*args)
     elif command == "image-digest" and len(args) == 2:
         print(image_digest(args[0], open(args[1], "rb").read()))
     elif command == "catalog" and len(args) >= 3:

@@ -106,6 +106,17 @@
 #   expired-pkcs9.exe         pe32  sha256  leaf-expired, PKCS#9 by tsa   verified    0  yes
 #   expired-pkcs9-stranger.exe pe32 sha256  leaf-expired, PKCS#9 by tsa-stranger
 #                                                                         failed      0  yes
+#   expired-pkcs9-bare.exe    pe32  sha256  leaf-expired, PKCS#9 by tsa, SHA-1, its RSA
+#                                           block the bare digest (no DigestInfo)
+#                                                                         verified    0  no
+#   expired-pkcs9-bare-long.exe pe32 sha256 the same with the bare SHA-256 digest in
+#                                           the block (32 bytes for SHA-1) failed     0  yes
+#   expired-ts-sha1.exe       pe32  sha256  expired-ts.exe with the token's signer moved
+#                                           to SHA-1 and signed anew      verified    0  yes
+#   expired-ts-bare.exe       pe32  sha256  the same signed over the bare digest
+#                                                                         failed      0  yes
+#   signer-bare.exe           pe32  sha1    leaf-sha1, the signer's RSA block the bare
+#                                           digest                        failed      0  yes
 #   noeku.exe                 pe32  sha256  leaf-noeku                    failed      0  yes
 #   noeku-sha1.exe            pe32  sha1    leaf-noeku (the classic route reads no
 #                                           extended key usage)           failed      1  yes
@@ -170,7 +181,11 @@
 # but the first.
 # Notes: ecdsa.exe: osslsigncode verifies ECDSA, the modern profile reports it
 # as not supported. The reason column of verdicts.tsv holds words the modern
-# report must contain for the row (in a signature's reason or timestamp). two-entries*.exe: osslsigncode refuses a certificate table
+# report must contain for the row (in a signature's reason or timestamp).
+# expired-pkcs9-bare.exe: osslsigncode takes an RSA block only with its
+# DigestInfo ("bad signature"); the modern profile also takes the bare
+# digest in a PKCS#9 countersignature, as the platform's verifier does, and
+# in nothing else (the token and signer rows). two-entries*.exe: osslsigncode refuses a certificate table
 # of more than one entry ("Corrupted attribute certificate table").
 # oiw-chain.exe: classic 1: the certificate reader takes the OIW identifier
 # as SHA-1 (it answered 0 before that mend). Like the modern profile, osslsigncode
@@ -369,6 +384,13 @@ tv_sign expired-ts-stranger.exe pe32.exe sha256 leaf-expired -- -time "$TS_TIME"
 "${edit[@]}" countersign expired.exe tsa.pem tsa.key "$TS_TIME" expired-pkcs9.exe
 "${edit[@]}" countersign expired.exe tsa-stranger.pem tsa-stranger.key "$TS_TIME" \
   expired-pkcs9-stranger.exe
+"${edit[@]}" countersign expired.exe tsa.pem tsa.key "$TS_TIME" expired-pkcs9-bare.exe bare
+"${edit[@]}" countersign expired.exe tsa.pem tsa.key "$TS_TIME" expired-pkcs9-bare-long.exe \
+  bare-wrong-length
+"${edit[@]}" resign-token expired-ts.exe tsa.key digestinfo expired-ts-sha1.exe
+"${edit[@]}" resign-token expired-ts.exe tsa.key bare expired-ts-bare.exe
+tv_sign signer-bare.tmp pe32.exe sha1 leaf-sha1
+"${edit[@]}" bare-signer signer-bare.tmp leaf-sha1.key signer-bare.exe
 tv_sign noeku.exe pe32.exe sha256 leaf-noeku
 tv_sign noeku-sha1.exe pe32.exe sha1 leaf-noeku
 tv_sign oiw-chain.exe pe32.exe sha1 leaf-oiw inter-oiw
@@ -446,7 +468,8 @@ catalog sha1 sha1 leaf-sha1
 # the modern profile should report, in file order (entries, and nested
 # signatures after their primary), as DIGEST:verified|failed|unsupported,
 # with @UNIXTIME when a verified timestamp gives the signing time; "-" for
-# a file without one. classic_status and classic_name are the status word
+# a file without one; "~bare" after the time marks a timestamp that is a
+# countersignature over the bare digest. classic_status and classic_name are the status word
 # and the name CheckFileSign_Own gives (SIGN_STATUS_CATALOG = 1,
 # SIGN_STATUS_NOT_SIGNED = 4; the name on 1 only).
 {
@@ -469,6 +492,12 @@ catalog sha1 sha1 leaf-sha1
   row expired-ts-corrupt.exe failed "sha256:failed" 0 0 "" yes ""
   row expired-pkcs9.exe verified "sha256:verified@$TS_TIME" 0 0 "" yes ""
   row expired-pkcs9-stranger.exe failed "sha256:failed" 0 0 "" yes ""
+  row expired-pkcs9-bare.exe verified "sha256:verified@$TS_TIME~bare" 0 0 "" no \
+    "osslsigncode takes an RSA block only with its DigestInfo (bad signature); the modern profile also takes a countersignature over the bare digest"
+  row expired-pkcs9-bare-long.exe failed "sha256:failed" 0 0 "" yes ""
+  row expired-ts-sha1.exe verified "sha256:verified@$TS_TIME" 0 0 "" yes ""
+  row expired-ts-bare.exe failed "sha256:failed" 0 0 "" yes ""
+  row signer-bare.exe failed "sha1:failed" 0 0 "" yes ""
   row noeku.exe failed "sha256:failed" 0 0 "" yes ""
   row noeku-sha1.exe failed "sha1:failed" 1 0 "TORVANE SERVER NOT SIGNER" yes ""
   row oiw-chain.exe verified "sha1:verified" 1 0 "TORVANE OIW CHAIN SIGNER" yes \

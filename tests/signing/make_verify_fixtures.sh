@@ -22,6 +22,13 @@
 #   badpad      a block with one padding byte 0xFE instead of 0xFF
 #   nopad       a block of 00 01 00 DigestInfo digest after zero bytes
 #   rawdigest   a block carrying the bare digest without its DigestInfo
+# and blocks of the bare form (what some old timestamp services' PKCS#9
+# countersignatures carry) around other payloads:
+#   rawmd5      the bare MD5 of "abc" (rsa-md5.digest)
+#   rawsha256   the bare SHA-256 of "abc" (rsa-sha256.digest)
+#   rawlong     the SHA-1 digest after one more zero byte (21 bytes)
+#   rawshort    the SHA-1 digest without its first byte (19 bytes)
+#   rawbadpad   the bare SHA-1 digest, one padding byte 0xFE
 set -euo pipefail
 
 base=${1:?usage: make_verify_fixtures.sh BASEDIR OUTDIR}
@@ -87,6 +94,8 @@ TV_STRING_MASK=default openssl req -x509 -new -key "$base/root.key" -sha1 -days 
 openssl x509 -in root-alt.pem -outform DER -out root-alt.der
 
 printf abc | openssl dgst -sha1 -binary > rsa.digest
+printf abc | openssl dgst -md5 -binary > rsa-md5.digest
+printf abc | openssl dgst -sha256 -binary > rsa-sha256.digest
 for key in root root-e3; do
   openssl pkeyutl -sign -inkey "$base/$key.key" -pkeyopt digest:sha1 -in rsa.digest \
     -out "$key.rsa-good.sig"
@@ -104,8 +113,14 @@ blocks = {
     "badpad": bytearray(block(info)),
     "nopad": b"\x00" * (k - 3 - len(info)) + b"\x00\x01\x00" + info,
     "rawdigest": block(digest),
+    "rawmd5": block(open("rsa-md5.digest", "rb").read()),
+    "rawsha256": block(open("rsa-sha256.digest", "rb").read()),
+    "rawlong": block(b"\x00" + digest),
+    "rawshort": block(digest[1:]),
+    "rawbadpad": bytearray(block(digest)),
 }
 blocks["badpad"][5] = 0xFE
+blocks["rawbadpad"][5] = 0xFE
 for kind, data in blocks.items():
     open(f"{name}.rsa-{kind}.block", "wb").write(bytes(data))
     # The raw private-key operation: the block to the power d.
