@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""torvane-scan on 64-bit Windows (a WoW64 prefix of Wine): the real System32
+and SysWOW64 are each scanned, listed, logged and removed under their own
+names, and the sweep judges each process by its own image file.
+
+One table of cases. Each row holds the answer the x64 build gives; the x86
+build, which runs under WoW64 there, must give the same. Worm images come
+from torvane-make-demo; running worms are the sweep's test program with a
+code signature written into it, in both bitnesses.
+
+usage: wow64_test.py SCANNER MAKE_DEMO RUN_SH SWEEP_TARGET SWEEP_TARGET_OTHER
+(the sweep target of the scanner's build and of the other bitness; the
+signatures come from tv-make-pe, $TV_MAKE_PE).
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from script_checks import check, failures, pe_machine, plant_signature  # noqa: E402
+
+scanner, make_demo, run_sh = sys.argv[1:4]
+targets = {pe_machine(p): p for p in sys.argv[4:6]}  # "x86" / "x64": program
+WINE64 = "/usr/lib/wine/wine64"
+
+S32, WOW = r"C:\windows\system32", r"C:\windows\syswow64"
+WORM, CLEAN = "worm", "clean"
+
+# What lies in the two system folders before the scans (folder, name, kind).
+PLANTED = [
+    (S32, "tvw_only32.exe", WORM),                     # worm only in system32
+    (WOW, "tvw_onlywow.exe", WORM),                    # worm only in syswow64
+    (S32, "tvw_same_a.exe", WORM), (WOW, "tvw_same_a.exe", CLEAN),  # same name, one clean
+    (S32, "tvw_same_b.exe", CLEAN), (WOW, "tvw_same_b.exe", WORM),  # the other way round
+]
+WORMS_S32 = {S32 + r"\tvw_only32.exe", S32 + r"\tvw_same_a.exe"}
+WORMS_WOW = {WOW + r"\tvw_onlywow.exe", WOW + r"\tvw_same_b.exe"}
+
+# The scans: path, the worms listed (by their own path), the folder whose
+# files are all counted. The answers of the x64 build.
+SCANS = [
+    ("system32", S32, WORMS_S32, "windows/system32"),
+    ("syswow64", WOW, WORMS_WOW, "windows/syswow64"),
+    ("drive C", "C:\\", WORMS_S32 | WORMS_WOW, ""),
+]
+
+# Running programs for the sweep: (folder, name, bitness, kind, started).
+# A clean copy beside a running worm, and a worm beside a running clean
+# copy, under the same name in the other folder: each process is judged by
+# the file it runs from.
+PROCESSES = [
+    (S32, "tvw_proc32.exe", "x86", WORM, True), (WOW, "tvw_proc32.exe", "x86", CLEAN, False),
+    (WOW, "tvw_procwow.exe", "x86", WORM, True),
+    (WOW, "tvw_clean32.exe", "x86", CLEAN, True), (S32, "tvw_clean32.exe", "x86", WORM, False),
+    (S32, "tvw_proc64.exe", "x64", WORM, True),
+]
+ENDED = {(S32, "tvw_proc32.exe"), (WOW, "tvw_procwow.exe"), (S32, "tvw_proc64.exe")}
+
+work = tempfile.mkdtemp(prefix="tv-wow64-")
+env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all",
+           WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d", LANG="zh_CN.UTF-8",
+           XDG_DATA_HOME=os.path.join(work, "xdg"), HOME=os.path.join(work, "home"))
+drive_c = os.path.join(env["WINEPREFIX"], "drive_c")
+
+
+def host(win):
+    """The host path of a C: path."""
+    return os.path.join(drive_c, *win[3:].lower().split("\\"))
+
+
+def files_under(rel):
+    """Files below a folder of drive C:, as the walk counts them."""
+    return sum(len(names) for _, _, names in os.walk(os.path.join(drive_c, rel)))
+
+
+def scan(*args):
+    p = subprocess.run([run_sh, r"C:\tv\torvane-scan.exe", "--json", *args], env=env,
+                       capture_output=True, timeout=600)
+    return p.returncode, [json.loads(line) for line in p.stdout.splitlines()]
+
+
+def ours(events, kind):
+    return {e["path"].lower() for e in events if e["event"] == kind and "\\tvw_" in e["path"].lower()}
+
+
+def lower(paths):
+    return {p.lower() for p in paths}
+
+
+def can_run_32_bit():
+    """Whether this machine runs 32-bit programs (Wine's 32-bit loader is one)."""
+    try:
+        p = subprocess.run(["/usr/lib/wine/wine", "--version"], capture_output=True, timeout=60)
+    except OSError as e:
+        return False, str(e)
+    return p.returncode == 0, p.stderr.decode(errors="replace").strip()
+
+
+def check_scans():
+    for what, path, worms, folder in SCANS:
+        rc, events = scan(path)
+        summary = events[-1] if events else {}
+        check(rc == 1, "%s: exit 1 (got %d)" % (what, rc))
+        check(ours(events, "detection") == lower(worms),
+              "%s: the worms listed by their own paths: %r" % (what, sorted(ours(events, "detection"))))
+        on_disk = files_under(folder)
+        # The prefix holds no link to a folder: every file on C: is counted
+        # once, and no system folder is taken for another.
+        check(summary.get("scanned") == on_disk,
+              "%s: %r files scanned, %d on disk" % (what, summary.get("scanned"), on_disk))
+        links = [e["path"] for e in events if e["event"] == "link_skipped"]
+        check(links == [], "%s: no folder taken for a link: %r" % (what, links))
+        print("%s: %s files, %d worms" % (what, summary.get("scanned"), len(ours(events, "detection"))))
+
+
+def trash_origins():
+    """{original host path (its folder resolved): file in the trash}."""
+    info = os.path.join(env["XDG_DATA_HOME"], "Trash", "info")
+    found = {}
+    for name in os.listdir(info) if os.path.isdir(info) else []:
+        text = open(os.path.join(info, name), "rb").read().decode("ascii")
+        fields = dict(l.split("=", 1) for l in text.splitlines()[1:] if "=" in l)
+        origin = urllib.parse.unquote(fields.get("Path", ""))
+        origin = os.path.join(os.path.realpath(os.path.dirname(origin)), os.path.basename(origin)).lower()
+        found[origin] = os.path.join(env["XDG_DATA_HOME"], "Trash", "files", name[:-len(".trashinfo")])
+    return found
+
+
+def check_removal(worm_bytes, clean_bytes):
+    rc, events = scan("--log", "--remove", r"C:\windows")
+    worms = lower(WORMS_S32 | WORMS_WOW)
+    check(rc == 1, "removal: exit 1, all of it removed (got %d)" % rc)
+    check(ours(events, "detection") == worms, "removal: listed %r" % sorted(ours(events, "detection")))
+    check(ours(events, "removed") == worms, "removal: removed %r" % sorted(ours(events, "removed")))
+    logs = [f for f in os.listdir(os.path.join(drive_c, "tv")) if f.startswith("AntiVirusLog_")]
+    texts = []
+    if len(logs) == 1:
+        lines = open(os.path.join(drive_c, "tv", logs[0]), "rb").read().split(b"\r\n")[:-1]
+        texts = [line[20:].decode("gbk") for line in lines]
+    check({t[len("发现病毒文件："):].lower() for t in texts if t.startswith("发现病毒文件：")} == worms and
+          {t[len("删除病毒文件 "):].lower() for t in texts if t.startswith("删除病毒文件 ")} == worms,
+          "removal: the log names the files found and removed: %r" % texts)
+    trashed = trash_origins()
+    expected = {os.path.realpath(host(p)).lower() for p in worms}
+    check(set(trashed) == expected, "removal: the trash holds, by origin, %r" % sorted(trashed))
+    check(all(open(f, "rb").read() == worm_bytes for f in trashed.values()), "removal: only worms in the trash")
+    for folder, name, kind in PLANTED:
+        path = host(folder + "\\" + name)
+        if kind == WORM:
+            check(not os.path.exists(path), "removal: %s\\%s is gone" % (folder, name))
+        else:
+            check(os.path.exists(path) and open(path, "rb").read() == clean_bytes,
+                  "removal: the clean %s\\%s stays" % (folder, name))
+
+
+def start(win_exe, marker):
+    # Started by a 64-bit program, as the system's own programs would start
+    # it: the path names the real folder, whatever the program's bitness.
+    return subprocess.Popen([WINE64, "start", "/b", "/wait", win_exe, "Z:" + marker.replace("/", "\\")],
+                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def wait_ready(markers, seconds=90):
+    deadline = time.time() + seconds
+    while time.time() < deadline and not all(os.path.exists(m) for m in markers):
+        time.sleep(0.1)
+    return [m for m in markers if not os.path.exists(m)]
+
+
+def check_sweep(signatures):
+    runs32, why = can_run_32_bit()
+    if not runs32:
+        print("sweep: the 32-bit process rows were NOT RUN: this machine cannot run 32-bit programs (%s)" % why)
+    images = {}
+    for bits, path in targets.items():
+        clean = open(path, "rb").read()
+        images[(bits, CLEAN)] = clean
+        images[(bits, WORM)] = plant_signature(clean, signatures)
+        check(images[(bits, WORM)] is not None, "a signature fits in the %s program" % bits)
+    rows = [r for r in PROCESSES if runs32 or r[2] != "x86"]
+    for folder, name, bits, kind, _ in rows:
+        open(host(folder + "\\" + name), "wb").write(images[(bits, kind)])
+    # A clean stand-in first brings up Wine's service processes, which take
+    # the first places of the snapshot that the sweep passes over.
+    standin = os.path.join(work, "standin.exe")
+    shutil.copy(targets["x64"], standin)
+    procs = [start("Z:" + standin.replace("/", "\\"), os.path.join(work, "ready-standin"))]
+    missing = wait_ready([os.path.join(work, "ready-standin")])
+    running = {}
+    for folder, name, _, _, started in rows:
+        if started:
+            marker = os.path.join(work, "ready-" + name + "-" + folder[-8:])
+            procs.append(start(folder + "\\" + name, marker))
+            running[(folder, name)] = (procs[-1], marker)
+    missing += wait_ready([m for _, m in running.values()])
+    check(missing == [], "the programs run: %r" % missing)
+    try:
+        empty = os.path.join(work, "empty")
+        os.makedirs(empty)
+        rc, events = scan("--sweep", "Z:" + empty.replace("/", "\\"))
+        ended = {(S32 if "\\system32\\" in p else WOW, p.rsplit("\\", 1)[1]) for p in ours(events, "process_ended")}
+        want = {(f, n) for (f, n) in ENDED if (f, n) in running}
+        check(ended == want,
+              "sweep: ended %r, expected %r" % (sorted(ended), sorted(want)))
+        check(ours(events, "detection") == lower(f + "\\" + n for f, n in want),
+              "sweep: rows %r" % sorted(ours(events, "detection")))
+        summary = events[-1] if events else {}
+        # Every process the sweep may open is counted, the 64-bit ones too:
+        # at least the programs started here.
+        check(summary.get("scanned", 0) >= len(running) + 1, "sweep: counted %r" % summary.get("scanned"))
+        time.sleep(2)
+        for (folder, name), (proc, _) in running.items():
+            alive = proc.poll() is None
+            check(alive == ((folder, name) not in ENDED),
+                  "sweep: %s\\%s %s" % (folder, name, "still runs" if alive else "was ended"))
+        print("sweep: %d processes examined, ended %r" % (summary.get("scanned", 0), sorted(ended)))
+    finally:
+        for p in procs:
+            if p.poll() is None:
+                p.kill()
+        subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
+
+
+try:
+    os.makedirs(env["XDG_DATA_HOME"])
+    os.makedirs(env["HOME"])
+    subprocess.run([WINE64, "wineboot", "-i"], env=env, capture_output=True, timeout=300)
+    subprocess.run(["wineserver", "-w"], env=env, capture_output=True, timeout=300)
+    if not os.path.isdir(os.path.join(drive_c, "windows", "syswow64")):
+        check(False, "the prefix is a 64-bit Windows with WoW64 (no syswow64: is wine32 installed?)")
+        raise SystemExit(1)
+    demo = os.path.join(work, "demo")
+    subprocess.run([run_sh, make_demo, "Z:" + demo.replace("/", "\\")], env=env, check=True, capture_output=True)
+    worm_bytes = open(os.path.join(demo, "tools", "updater.exe"), "rb").read()
+    clean_bytes = open(os.path.join(demo, "tools", "clean_tool.exe"), "rb").read()
+    for folder, name, kind in PLANTED:
+        open(host(folder + "\\" + name), "wb").write(worm_bytes if kind == WORM else clean_bytes)
+    os.makedirs(os.path.join(drive_c, "tv"))
+    shutil.copy(scanner, os.path.join(drive_c, "tv", "torvane-scan.exe"))
+
+    check_scans()
+    check_removal(worm_bytes, clean_bytes)
+    fields = subprocess.run([os.environ["TV_MAKE_PE"], "signatures"], check=True,
+                            capture_output=True, text=True).stdout.split()
+    check_sweep([(int(fields[i]), fields[i + 1]) for i in range(0, len(fields), 2)])
+finally:
+    subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
+    shutil.rmtree(work, ignore_errors=True)
+
+print("wow64 test:", "FAILED" if failures else "passed")
+sys.exit(1 if failures else 0)
