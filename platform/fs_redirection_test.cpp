@@ -36,6 +36,6 @@ const SpellingCase SPELLING_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, SysnativeSpelling, ::testing::ValuesIn(SPELLING_CASES),
-                         [](const auto& info) { return std::string(info.param.pszName); });
+                         [](const auto& row) { return std::string(row.param.pszName); });
 
 }  // namespace

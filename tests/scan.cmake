@@ -42,10 +42,12 @@ elseif(CMAKE_CROSSCOMPILING_EMULATOR)
             -I${CMAKE_SOURCE_DIR} ${TV_SCAN_TESTS_DIR}/sweep_target.cpp -o ${other_target}
     DEPENDS ${TV_SCAN_TESTS_DIR}/sweep_target.cpp)
   add_custom_target(tv_sweep_target_other ALL DEPENDS ${other_target})
+  # The dialog's rows too (its driver comes from tests/ui.cmake), on a
+  # private display.
   add_test(NAME scan_wow64_wine
-    COMMAND ${Python3_EXECUTABLE} ${TV_SCAN_TESTS_DIR}/wow64_test.py
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/run_wow64.sh $<TARGET_FILE:Torvane> $<TARGET_FILE:tv_ui_driver>
       $<TARGET_FILE:torvane-scan> $<TARGET_FILE:torvane-make-demo> ${CMAKE_CROSSCOMPILING_EMULATOR}
       $<TARGET_FILE:tv_sweep_target> ${other_target})
-  set_tests_properties(scan_wow64_wine PROPERTIES LABELS "wine;wow64" TIMEOUT 600
+  set_tests_properties(scan_wow64_wine PROPERTIES LABELS "wine;ui;wow64" TIMEOUT 900
     ENVIRONMENT "TV_MAKE_PE=${TV_MAKE_PE}")
 endif()
