@@ -38,9 +38,11 @@ elseif(CMAKE_CROSSCOMPILING_EMULATOR)
   # both bitnesses, so the sweep's program is built for the other one too.
   set(other_target ${CMAKE_CURRENT_BINARY_DIR}/tv_sweep_target_other.exe)
   add_custom_command(OUTPUT ${other_target}
-    COMMAND ${TV_OTHER_MINGW_PREFIX}-g++-posix -std=c++20 -Os -static -DUNICODE -D_UNICODE
-            -I${CMAKE_SOURCE_DIR} ${TV_SCAN_TESTS_DIR}/sweep_target.cpp -o ${other_target}
-    DEPENDS ${TV_SCAN_TESTS_DIR}/sweep_target.cpp)
+    COMMAND ${TV_OTHER_MINGW_PREFIX}-g++-posix -std=c++20 -Os -static -Wall -Wextra -Werror
+            -DUNICODE -D_UNICODE -I${CMAKE_SOURCE_DIR} ${TV_SCAN_TESTS_DIR}/sweep_target.cpp -o ${other_target}
+    DEPENDS ${TV_SCAN_TESTS_DIR}/sweep_target.cpp
+    COMMENT "Building the sweep's test program for the other bitness"
+    VERBATIM)
   add_custom_target(tv_sweep_target_other ALL DEPENDS ${other_target})
   # The dialog's rows too (its driver comes from tests/ui.cmake), on a
   # private display.

@@ -84,12 +84,22 @@ def host(win):
 
 
 def files_under(rel):
-    """Files below a folder of drive C:, as the walk counts them."""
-    return sum(len(names) for _, _, names in os.walk(os.path.join(drive_c, rel)))
+    """Files below a folder of drive C:, as the walk counts them: links to
+    folders followed, each folder once."""
+    seen, count = set(), 0
+    for top, dirs, names in os.walk(os.path.join(drive_c, rel), followlinks=True):
+        st = os.stat(top)
+        if (st.st_dev, st.st_ino) in seen:
+            dirs[:] = []
+            continue
+        seen.add((st.st_dev, st.st_ino))
+        count += len(names)
+    return count
 
 
 def scan(*args):
-    p = subprocess.run([run_sh, r"C:\tv\torvane-scan.exe", "--json", *args], env=env,
+    # Named by its host path, so that the loader is chosen by its machine.
+    p = subprocess.run([run_sh, host(r"C:\tv\torvane-scan.exe"), "--json", *args], env=env,
                        capture_output=True, timeout=600)
     return p.returncode, [json.loads(line) for line in p.stdout.splitlines()]
 
@@ -119,12 +129,12 @@ def check_scans():
         check(ours(events, "detection") == lower(worms),
               "%s: the worms listed by their own paths: %r" % (what, sorted(ours(events, "detection"))))
         on_disk = files_under(folder)
-        # The prefix holds no link to a folder: every file on C: is counted
-        # once, and no system folder is taken for another.
+        # Every file counted once, and no system folder taken for a link to
+        # another (the user's folders are links Wine makes).
         check(summary.get("scanned") == on_disk,
               "%s: %r files scanned, %d on disk" % (what, summary.get("scanned"), on_disk))
-        links = [e["path"] for e in events if e["event"] == "link_skipped"]
-        check(links == [], "%s: no folder taken for a link: %r" % (what, links))
+        links = [e["path"] for e in events if e["event"] == "link_skipped" and "\\windows" in e["path"].lower()]
+        check(links == [], "%s: no system folder taken for a link: %r" % (what, links))
         print("%s: %s files, %d worms" % (what, summary.get("scanned"), len(ours(events, "detection"))))
 
 
