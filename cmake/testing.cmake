@@ -3,7 +3,7 @@
 #
 #   tv_add_gtest(NAME SOURCES <src...> [WIN32_SOURCES <src...>] [POSIX_SOURCES <src...>]
 #                [LIBS <lib...>] [LABELS <label...>])
-#       a GoogleTest program; runs natively, or under wine64 in the x64 build.
+#       a GoogleTest program; runs natively, or under Wine in the Windows builds.
 #       Every source is listed: name_test.cpp under SOURCES, name_win32_test.cpp
 #       under WIN32_SOURCES and name_posix_test.cpp under POSIX_SOURCES, each
 #       built only on its OS.

@@ -10,4 +10,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # Test programs of this build run under wine64 (see tests/wine/run.sh).
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/wine/run.sh)
+set(TV_WINE /usr/lib/wine/wine64)
+set(TV_OTHER_MINGW_PREFIX i686-w64-mingw32)
 set(TV_CAN_RUN_TESTS ON)

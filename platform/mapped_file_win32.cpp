@@ -1,14 +1,18 @@
 // Win32 implementation of mapped_file.h.
 #include "platform/mapped_file.h"
 
+#include "platform/fs_redirection.h"
 #include "platform/win32_api.h"
 
 MapResult MappedFile::Open(const Char16* pszPath, MapShare share, uint64_t cbMax) {
   Close();
   DWORD dwShare = share == MAPSHARE_READ ? FILE_SHARE_READ
                                           : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  m_handles.hFile.Reset(CreateFileW(AsWide(pszPath), GENERIC_READ, dwShare, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  {
+    CRealFileSystem realFs;  // the scanned file itself, not a redirected one
+    m_handles.hFile.Reset(CreateFileW(AsWide(pszPath), GENERIC_READ, dwShare, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
   if (!m_handles.hFile.IsValid()) return MAPPED_OPEN_FAILED;
   HANDLE hFile = m_handles.hFile.Get();
 

@@ -2,11 +2,15 @@
 // ReadFile at the offset an OVERLAPPED gives.
 #include "platform/positioned_file.h"
 
+#include "platform/fs_redirection.h"
 #include "platform/win32_api.h"
 
 bool CPositionedFile::Open(const Char16* pszPath) {
-  m_hFile.Reset(CreateFileW(AsWide(pszPath), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  {
+    CRealFileSystem realFs;  // the scanned file itself, not a redirected one
+    m_hFile.Reset(CreateFileW(AsWide(pszPath), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
   if (!m_hFile.IsValid()) return false;
   LARGE_INTEGER size;
   if (!GetFileSizeEx(m_hFile.Get(), &size) || size.QuadPart < 0) {

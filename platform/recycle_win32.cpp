@@ -1,9 +1,15 @@
 // Win32 implementation of recycle.h: SHFileOperationW with FO_DELETE and
 // FOF_ALLOWUNDO, without confirmation, progress or error display.
+//
+// The shell loads libraries, so its call runs with the WoW64 redirection
+// on and is given each path in the spelling that reaches the real file
+// (fs_redirection.h); whether a path is gone is asked of the real file
+// system, as the scan that found it saw it.
 #include "platform/recycle.h"
 
 #include <cstdio>
 
+#include "platform/fs_redirection.h"
 #include "platform/win32_api.h"
 
 #include <shellapi.h>
@@ -13,6 +19,7 @@ namespace {
 // True only when the path names nothing; a file that exists but cannot be
 // looked at does not count as gone.
 bool IsGone(const String16& strPath) {
+  CRealFileSystem realFs;
   if (::GetFileAttributesW(AsWide(strPath.c_str())) != INVALID_FILE_ATTRIBUTES) return false;
   DWORD dwError = ::GetLastError();
   return dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND;
@@ -38,8 +45,9 @@ int ShellRecycle(std::vector<wchar_t>& from, bool* pbAborted) {
 }
 
 void AppendName(std::vector<wchar_t>& from, const String16& strPath) {
-  const wchar_t* pszPath = AsWide(strPath.c_str());
-  from.insert(from.end(), pszPath, pszPath + strPath.size() + 1);
+  String16 strShellPath = RealFileSystemSpelling(strPath.c_str());
+  const wchar_t* pszPath = AsWide(strShellPath.c_str());
+  from.insert(from.end(), pszPath, pszPath + strShellPath.size() + 1);
 }
 
 void SetOutcome(RecycleItem& item, int nResult, bool bAborted, bool bAlone) {

@@ -17,7 +17,7 @@ if [ "${1:-all}" != main ]; then
   packages+=(
     g++-mingw-w64-x86-64-posix
     clang libclang-rt-14-dev
-    wine64 wine xvfb xauth xdotool x11-utils imagemagick fonts-wqy-zenhei locales
+    wine64 wine wine32:i386 xvfb xauth xdotool x11-utils imagemagick fonts-wqy-zenhei locales
     openssl osslsigncode
     man-db groff-base
     ansible openssh-server
@@ -35,6 +35,10 @@ done
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  # Wine's 32-bit part (the shipped x86 build runs under it) is an i386 package.
+  if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

@@ -2,8 +2,11 @@
 # Sets up the machine, builds every configuration and runs every test:
 # native unit tests, ASan+UBSan and TSan builds, short fuzz runs, the x64
 # build's tests under Wine, the inspection of the x86 deliverables, and the
-# packages (the Debian package installed into a scratch root). Prints how
-# long each stage took, and all of them at the end.
+# packages (the Debian package installed into a scratch root). The x86 build
+# (what ships) runs its Wine tests too, in a 64-bit (WoW64) prefix beside
+# the x64 build's and in a 32-bit one, where the kernel runs 32-bit
+# programs; where not, the run says so. Prints how long each stage took,
+# and all of them at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -29,8 +32,23 @@ run() {  # name, command...: a test run; its failure is reported at the end
 }
 
 timed setup scripts/setup.sh
-# The x86 build has no tests (its programs cannot run here): only what ships.
-timed "build x86" scripts/build.sh --deliverables x86
+
+# Why the x86 build's Wine runs cannot be made on this machine; nothing when
+# they can. Wine's 32-bit loader is the probe: a 32-bit program.
+x86_not_runnable() {
+  local out
+  [ -x /usr/lib/wine/wine ] || { echo "Wine's 32-bit loader (wine32) is not installed"; return; }
+  if ! out=$(/usr/lib/wine/wine --version 2>&1); then
+    echo "this kernel cannot run 32-bit programs (/usr/lib/wine/wine --version: ${out##*: })"
+  fi
+}
+x86_skip_reason=$(x86_not_runnable)
+if [ -z "$x86_skip_reason" ]; then
+  timed "build x86" scripts/build.sh x86
+else
+  # Its tests cannot run here: only what ships is built (and inspected).
+  timed "build x86" scripts/build.sh --deliverables x86
+fi
 for build in linux x64 asan tsan fuzz; do
   timed "build $build" scripts/build.sh "$build"
 done
@@ -60,9 +78,53 @@ trap cleanup EXIT
 export WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
 wineserver -w
-run wine-x64 ctest_in x64 -j2
 
-# The shipped x86 deliverables cannot run here: their images are inspected.
+# The x86 build in a 64-bit (WoW64) prefix of its own, side by side with
+# the x64 build's run; then its dialog end to end, exports and console in a
+# 32-bit prefix.
+x86_prefix=$(mktemp -d /tmp/tv-wine-x86.XXXXXX)
+x86_log=$x86_prefix.log
+x86_pid=
+cleanup_x86() {
+  if [ -n "$x86_pid" ]; then kill "$x86_pid" 2>/dev/null || true; fi
+  rm -rf "$x86_prefix" "$x86_prefix.win32" "$x86_log"
+}
+trap 'cleanup; cleanup_x86' EXIT
+if [ -z "$x86_skip_reason" ]; then
+  (
+    export WINEPREFIX=$x86_prefix/wow64
+    /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+    started=$SECONDS
+    status=0
+    ctest_in x86 -j1 >"$x86_log" 2>&1 || status=$?
+    echo "=== wine-x86-wow64 ran $((SECONDS - started)) s beside wine-x64" >>"$x86_log"
+    wineserver -k >/dev/null 2>&1 || true
+    exit $status
+  ) &
+  x86_pid=$!
+fi
+run wine-x64 ctest_in x64 -j2
+wait_x86_wow64() { local status=0; wait "$x86_pid" || status=$?; cat "$x86_log"; return $status; }
+x86_win32() (
+  export WINEPREFIX=$x86_prefix.win32 WINEARCH=win32
+  /usr/lib/wine/wine wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+  status=0
+  ctest_in x86 -R '^(ui_end_to_end|sign_dll_wine|sign_dll_unload_wine|sign_dll_binding|scan_console_wine)$' || status=$?
+  wineserver -k >/dev/null 2>&1 || true
+  exit $status
+)
+if [ -z "$x86_skip_reason" ]; then
+  run wine-x86-wow64 wait_x86_wow64
+  x86_pid=
+  run wine-x86-win32 x86_win32
+else
+  echo "=== x86 Wine runs NOT MADE: $x86_skip_reason"
+  timings+=("$(printf '%6s    %s' - "wine-x86 (WoW64 and 32-bit prefixes) NOT MADE: $x86_skip_reason")")
+fi
+
+# The shipped x86 deliverables' images are inspected, wherever they run or not.
 # A deliverable that is missing fails the run (the x86 build above made them).
 run inspect-x86-sign tests/sign/inspect_dll.sh x86 dist/x86/Sign.dll
 run inspect-x86-torvane python3 tests/ui/inspect_build.py dist/x86/Torvane.exe dist/x86/Sign.dll x86
@@ -79,6 +141,7 @@ echo "Time taken, stage by stage:"
 printf '%s\n' "${timings[@]}"
 printf '%6d s  all\n' $((SECONDS - started_all))
 echo "test runs: $((runs - ${#failed[@]})) passed, ${#failed[@]} failed"
+[ -z "$x86_skip_reason" ] || echo "x86 Wine runs not made: $x86_skip_reason"
 if ((${#failed[@]})); then
   echo "FAILED: ${failed[*]}"
   exit 1

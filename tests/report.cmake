@@ -1,6 +1,6 @@
 # Included by program/report/CMakeLists.txt.
 # torvane-report end to end over records torvane-scan writes (natively, and
-# the x64 build under Wine), and the deployment playbook over SSH.
+# the Windows builds under Wine), and the deployment playbook over SSH.
 # The scripts run with the host's Python, never through the Wine emulator.
 find_package(Python3 COMPONENTS Interpreter)
 if(NOT TV_BUILD_TESTS OR NOT Python3_FOUND)
@@ -12,7 +12,7 @@ if(NOT WIN32)
   add_test(NAME report_tool
     COMMAND ${Python3_EXECUTABLE} ${TV_REPORT_TESTS_DIR}/report_test.py
       $<TARGET_FILE:torvane-report> $<TARGET_FILE:torvane-scan> $<TARGET_FILE:torvane-make-demo>)
-elseif(CMAKE_SIZEOF_VOID_P EQUAL 8 AND CMAKE_CROSSCOMPILING_EMULATOR)
+elseif(CMAKE_CROSSCOMPILING_EMULATOR)
   add_test(NAME report_tool_wine
     COMMAND ${Python3_EXECUTABLE} ${TV_REPORT_TESTS_DIR}/report_test.py
       $<TARGET_FILE:torvane-report> $<TARGET_FILE:torvane-scan> $<TARGET_FILE:torvane-make-demo>

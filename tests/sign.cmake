@@ -1,8 +1,8 @@
 # Included by sign/api/CMakeLists.txt.
-# Sign.dll as outside programs see it: the x64 build runs it under Wine and
-# inspects its own image. The shipped x86 image cannot run here; the test
-# command (scripts/test.sh) inspects it after building it.
-if(WIN32 AND TV_BUILD_TESTS AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+# Sign.dll as outside programs see it: the Windows builds run it under Wine;
+# the x64 build inspects its own image, the test command (scripts/test.sh)
+# the shipped x86 one.
+if(WIN32 AND TV_BUILD_TESTS)
   add_executable(sign_dll_check ${CMAKE_CURRENT_LIST_DIR}/sign/sign_dll_check.cpp)
   target_link_libraries(sign_dll_check PRIVATE tv_platform crypt32)
   # The catalog generator built for Windows too, so the check makes its
@@ -36,7 +36,7 @@ endif()
 # Binding, retry, release, the racing first call and the system trust
 # route's use of the provider, against stand-ins for "wintrust.dll" (one of
 # them missing an entry point).
-if(WIN32 AND TV_BUILD_TESTS AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+if(WIN32 AND TV_BUILD_TESTS)
   foreach(variant complete incomplete)
     add_library(fake_wintrust_${variant} SHARED ${CMAKE_CURRENT_LIST_DIR}/sign/fake_wintrust.cpp)
     set_target_properties(fake_wintrust_${variant} PROPERTIES

@@ -4,7 +4,7 @@
 # the inspection of the built programs' resources and imports.
 set(TV_UI_TESTS ${CMAKE_CURRENT_LIST_DIR}/ui)
 
-if(WIN32 AND TV_BUILD_TESTS AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+if(WIN32 AND TV_BUILD_TESTS)
   add_executable(tv_fake_worm ${TV_UI_TESTS}/fake_worm.cpp)
   add_executable(tv_ui_driver ${TV_UI_TESTS}/ui_driver.cpp)
   target_link_libraries(tv_ui_driver PRIVATE comctl32 user32)
@@ -19,8 +19,10 @@ if(WIN32 AND TV_BUILD_TESTS AND CMAKE_SIZEOF_VOID_P EQUAL 8)
   set_tests_properties(ui_dialog ui_end_to_end PROPERTIES LABELS "wine;ui" TIMEOUT 600
     ENVIRONMENT "TV_MAKE_PE=${TV_MAKE_PE}")
 
+endif()
+if(WIN32 AND TV_BUILD_TESTS AND CMAKE_SIZEOF_VOID_P EQUAL 8)
   add_test(NAME ui_inspect_x64
     COMMAND python3 ${TV_UI_TESTS}/inspect_build.py $<TARGET_FILE:Torvane> $<TARGET_FILE:Sign> amd64)
 endif()
-# The shipped 32-bit build cannot run here: the test command
-# (scripts/test.sh) inspects it with the same script after building it.
+# The shipped 32-bit build is inspected by the test command
+# (scripts/test.sh) with the same script, wherever it can run or not.

@@ -17,7 +17,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from script_checks import check, failures  # noqa: E402
+from script_checks import check, failures, plant_signature  # noqa: E402
 
 target, scanner, run_sh = sys.argv[1:4]
 
@@ -35,20 +35,10 @@ os.makedirs(env["XDG_DATA_HOME"])
 procs = []
 standin = None
 try:
-    image = bytearray(open(target, "rb").read())
-    start = image.find(b"\x5a" * 4096)
-    end = start
-    while end < len(image) and image[end] == 0x5A:
-        end += 1
-    placed = False
-    for offset, hexbytes in SIGNATURES:
-        if start >= 0 and start <= offset and offset + 64 <= end:
-            image[offset:offset + 64] = bytes.fromhex(hexbytes)
-            placed = True
-            break
-    check(placed, "a signature fits in the filler block (%#x..%#x)" % (start, end))
+    image = plant_signature(open(target, "rb").read(), SIGNATURES)
+    check(image is not None, "a signature fits in the filler block")
     worm = os.path.join(work, "morvex_sample.exe")
-    open(worm, "wb").write(image)
+    open(worm, "wb").write(image or b"")
     bindir = os.path.join(work, "bin")
     os.makedirs(bindir)
     shutil.copy(scanner, bindir)  # the log goes beside the scanner

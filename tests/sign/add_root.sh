@@ -21,4 +21,4 @@ for der in "$@"; do
   } >> "$reg"
   echo "$thumb"
 done
-/usr/lib/wine/wine64 reg import "Z:$(echo "$reg" | tr / '\\')" >/dev/null 2>&1
+"$(sh "$(dirname "${BASH_SOURCE[0]}")/../wine/loader.sh")" reg import "Z:$(echo "$reg" | tr / '\\')" >/dev/null 2>&1

@@ -21,7 +21,7 @@ for mode in incomplete retry race catalog; do
   cp "$dll" "$checker" "$work/$mode/"
   if [ "$mode" = incomplete ]; then cp "$incomplete" "$work/$mode/"; else cp "$complete" "$work/$mode/"; fi
   echo "-- $mode"
-  /usr/lib/wine/wine64 "$work/$mode/$(basename "$checker")" \
+  "$(sh "$(dirname "${BASH_SOURCE[0]}")/../wine/loader.sh" "$checker")" "$work/$mode/$(basename "$checker")" \
     "Z:$(echo "$work/$mode/Sign.dll" | tr / '\\')" "$mode" \
     "Z:$(echo "$fx/leaf.der" | tr / '\\')" || status=1
 done

@@ -25,7 +25,7 @@ tv_system_catalog "$catalog_tool" "$work/listed.exe"
 cp "$dll" "$work/Sign.dll"
 # Cases: path, CheckFileSign_Com result, CheckFileSign_Own result. Wine's
 # route does not read the own route's catalog folder (see wine_check.sh).
-/usr/lib/wine/wine64 "$checker" "$(win "$work/Sign.dll")" 20 \
+"$(sh "$(dirname "${BASH_SOURCE[0]}")/../wine/loader.sh" "$checker")" "$checker" "$(win "$work/Sign.dll")" 20 \
   "$(win "$fx/sha1-leaf.exe")" 1 1 \
   "$(win "$fx/pe32.exe")" 0 0 \
   "$(win "$work/plain.txt")" 0 0 \

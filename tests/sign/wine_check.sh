@@ -124,4 +124,4 @@ done
 tv_system_catalog "$catalog_tool" "$work/listed.exe" "$work/tampered.exe"
 
 cp "$dll" "$work/Sign.dll"
-/usr/lib/wine/wine64 "$checker" "$(win "$work/Sign.dll")" "$(win "$table")" "${roots[@]}"
+"$(sh "$(dirname "${BASH_SOURCE[0]}")/../wine/loader.sh" "$checker")" "$checker" "$(win "$work/Sign.dll")" "$(win "$table")" "${roots[@]}"

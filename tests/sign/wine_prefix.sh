@@ -30,7 +30,7 @@ win() { echo "Z:$1" | tr / '\\'; }
 # tv_boot_prefix ROOT.der...: starts the prefix and adds the roots to its
 # registry's ROOT store; prints their thumbprints, one a line.
 tv_boot_prefix() {
-  /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+  "$(sh "$(dirname "${BASH_SOURCE[0]}")/../wine/loader.sh")" wineboot -i >/dev/null 2>&1 || true
   wineserver -w
   "$(dirname "${BASH_SOURCE[0]}")/add_root.sh" "$work" "$@"
 }
@@ -47,5 +47,5 @@ tv_system_catalog() {
   mkdir -p "$catdir"
   local members=()
   for file in "$@"; do members+=("$(win "$file")"); done
-  /usr/lib/wine/wine64 "$tool" "$(win "$catdir/test.cat")" "${members[@]}" >/dev/null
+  "$(sh "$(dirname "${BASH_SOURCE[0]}")/../wine/loader.sh" "$tool")" "$tool" "$(win "$catdir/test.cat")" "${members[@]}" >/dev/null
 }

@@ -50,21 +50,25 @@ bool WaitFor(Pred pred, DWORD dwMs) {
   return true;
 }
 
+struct SummarySearch {
+  HWND hDlg;
+  HWND hFound;
+};
+
+// The callback convention of the system (a lambda has the default one,
+// which differs in the x86 build).
+BOOL CALLBACK FindSummaryBoxStep(HWND hWnd, LPARAM lParam) {
+  auto* p = reinterpret_cast<SummarySearch*>(lParam);
+  if (::GetWindow(hWnd, GW_OWNER) == p->hDlg && ::IsWindowVisible(hWnd) && Text(hWnd) == L"扫描完成") {
+    p->hFound = hWnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 HWND FindSummaryBox(HWND hDlg) {
-  struct Search {
-    HWND hDlg;
-    HWND hFound;
-  } search{hDlg, nullptr};
-  ::EnumWindows(
-      [](HWND hWnd, LPARAM lParam) -> BOOL {
-        auto* p = reinterpret_cast<Search*>(lParam);
-        if (::GetWindow(hWnd, GW_OWNER) == p->hDlg && ::IsWindowVisible(hWnd) && Text(hWnd) == L"扫描完成") {
-          p->hFound = hWnd;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  SummarySearch search{hDlg, nullptr};
+  ::EnumWindows(FindSummaryBoxStep, reinterpret_cast<LPARAM>(&search));
   return search.hFound;
 }
 

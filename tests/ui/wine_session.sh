@@ -12,7 +12,10 @@ export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 export XDG_DATA_HOME=$tv_session_dir/xdg   # Wine's recycle bin lives here
 export HOME=$tv_session_dir/home
 mkdir -p "$XDG_DATA_HOME" "$HOME"
-WINE=/usr/lib/wine/wine64
+# The loader for the caller's program (its first argument): Wine's 32-bit
+# one for the x86 build or in a 32-bit prefix (WINEARCH=win32).
+tv_wine_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../wine" && pwd)
+WINE=$(sh "$tv_wine_dir/loader.sh" "${1:-}")
 
 tv_xvfb_pid=
 tv_cleanup() {
@@ -36,7 +39,7 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 
-timeout 120 "$WINE" wineboot -i >/dev/null 2>&1 || true
+timeout 120 "$(sh "$tv_wine_dir/loader.sh")" wineboot -i >/dev/null 2>&1 || true
 timeout 60 wineserver -w || true
 # No window manager runs on the private display: unmanaged windows spare
 # Wine its wait for a manager's answer whenever a window is hidden.
