@@ -37,13 +37,6 @@
 #include "platform/text16.h"
 #include "sign/verify/signature_report.h"
 
-// Said of a verified timestamp that is a PKCS#9 countersignature whose RSA
-// block holds the bare digest of its signed attributes, without the
-// DigestInfo that PKCS#1 v1.5 puts around it: some long-running timestamp
-// services signed so for years, and the platform's verifier accepts it.
-constexpr char BARE_COUNTERSIGNATURE_TEXT[] =
-    "countersignature over the bare digest, without DigestInfo";
-
 // The whole file.
 struct FileReport {
   bool bVerified = false;      // at least one signature verified (or a catalog lists it)

@@ -6,6 +6,13 @@
 #include <cstdint>
 #include <string>
 
+// Said of a verified timestamp that is a PKCS#9 countersignature whose RSA
+// block holds the bare digest of its signed attributes, without the
+// DigestInfo that PKCS#1 v1.5 puts around it: some long-running timestamp
+// services signed so for years, and the platform's verifier accepts it.
+constexpr char BARE_COUNTERSIGNATURE_TEXT[] =
+    "countersignature over the bare digest, without DigestInfo";
+
 struct SignatureReport {
   std::string strWhere;        // "entry 1", "entry 1, nested 1", "entry 2"
   std::string strDigest;       // the image digest's algorithm: "md5", "sha1", "sha256", ...
