@@ -10,8 +10,8 @@ CArgReader::CArgReader(const std::vector<String16>& args, const OptionSpec* pSpe
     : m_args(args), m_pSpecs(pSpecs), m_nSpecs(nSpecs) {}
 
 const OptionSpec* CArgReader::Find(const String16& strName) const {
-  for (const OptionSpec& spec : COMMON_OPTIONS)
-    if (strName == spec.pszName) return &spec;
+  for (const OptionSpec& option : COMMON_OPTIONS)
+    if (strName == option.pszName) return &option;
   for (size_t i = 0; i < m_nSpecs; ++i)
     if (strName == m_pSpecs[i].pszName) return &m_pSpecs[i];
   return nullptr;
