@@ -60,6 +60,7 @@ pinned_deb() {  # package, sha256
   for deb in "$debs/$1"_*.deb; do
     [[ -s $deb && $(sha256sum "$deb" | cut -d' ' -f1) == "$2" ]] && { echo "$deb"; return; }
   done
+  return 0  # nothing found is an answer, not a failure (the script runs under set -e)
 }
 
 cd "$debs"
