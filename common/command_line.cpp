@@ -57,6 +57,28 @@ ArgKind CArgReader::Next() {
   return ARG_END;
 }
 
+bool CArgReader::NextOwnOption(const CommonArgs& common) {
+  for (;;) {
+    switch (Next()) {
+      case ARG_END:
+      case ARG_ERROR:
+        return false;
+      case ARG_OPERAND:
+        common.pOperands->push_back(m_strValue);
+        break;
+      case ARG_OPTION:
+        if (m_strName == u"--help") {
+          *common.pbHelp = true;
+        } else if (m_strName == u"--version") {
+          *common.pbVersion = true;
+        } else {
+          return true;
+        }
+        break;
+    }
+  }
+}
+
 String16 UsageErrorLine(const String16& strTool, const String16& strError) {
   return strTool + u": " + strError + u" (see " + strTool + u" --help)\n";
 }

@@ -16,6 +16,13 @@ struct OptionSpec {
 
 enum ArgKind { ARG_OPTION, ARG_OPERAND, ARG_END, ARG_ERROR };
 
+// What every tool takes alike: its operands, --help and --version.
+struct CommonArgs {
+  std::vector<String16>* pOperands;
+  bool* pbHelp;
+  bool* pbVersion;
+};
+
 class CArgReader {
  public:
   // pSpecs lists the tool's options besides --help and --version, which
@@ -25,6 +32,11 @@ class CArgReader {
   // The next option or operand; ARG_END after the last, ARG_ERROR (and
   // ARG_ERROR again on every later call) on a usage error.
   ArgKind Next();
+
+  // The next of the tool's own options, after taking operands, --help and
+  // --version into *pCommon; false at the end and on a usage error (then
+  // Error() is not empty).
+  bool NextOwnOption(const CommonArgs& common);
 
   // The option's name as listed ("-h" reads as "--help"), or empty for an
   // operand.

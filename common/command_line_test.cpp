@@ -73,6 +73,28 @@ TEST(CommandLine, FailStopsTheReading) {
   EXPECT_EQ(reader.Error(), u"--jobs takes a number");
 }
 
+TEST(CommandLine, OwnOptionsComeAfterWhatEveryToolTakes) {
+  const std::vector<String16> args = {u"a", u"--help", u"--jobs=2", u"-h", u"--version", u"b", u"--json"};
+  CArgReader reader(args, OPTIONS, std::size(OPTIONS));
+  std::vector<String16> operands;
+  bool bHelp = false;
+  bool bVersion = false;
+  const CommonArgs common{&operands, &bHelp, &bVersion};
+  std::vector<String16> own;
+  while (reader.NextOwnOption(common)) own.push_back(reader.Name() + u"=" + reader.Value());
+  EXPECT_EQ(own, (std::vector<String16>{u"--jobs=2", u"--json="}));
+  EXPECT_EQ(operands, (std::vector<String16>{u"a", u"b"}));
+  EXPECT_TRUE(bHelp && bVersion);
+  EXPECT_TRUE(reader.Error().empty());
+
+  const std::vector<String16> bad = {u"a", u"--bogus", u"b"};
+  CArgReader badReader(bad, OPTIONS, std::size(OPTIONS));
+  operands.clear();
+  EXPECT_FALSE(badReader.NextOwnOption(common));
+  EXPECT_EQ(badReader.Error(), u"unknown option --bogus");
+  EXPECT_EQ(operands, (std::vector<String16>{u"a"}));
+}
+
 TEST(CommandLine, UsageErrorIsOneLinePointingToHelp) {
   EXPECT_EQ(UsageErrorLine(u"tool", u"unknown option --x"), u"tool: unknown option --x (see tool --help)\n");
 }

@@ -115,14 +115,9 @@ bool ParseConsoleOptions(const std::vector<String16>& args, bool bCanSweep, Cons
                                            {u"--remove", false}, {u"--report", true}, {u"--jobs", true}};
   *pOptions = ConsoleOptions{};
   CArgReader reader(args, OPTIONS, std::size(OPTIONS));
-  for (ArgKind nKind = reader.Next(); nKind != ARG_END; nKind = reader.Next()) {
+  while (reader.NextOwnOption({&pOptions->paths, &pOptions->bHelp, &pOptions->bVersion})) {
     const String16& strName = reader.Name();
-    if (nKind == ARG_ERROR) {
-      *pstrError = reader.Error();
-      return false;
-    } else if (nKind == ARG_OPERAND) {
-      pOptions->paths.push_back(reader.Value());
-    } else if (strName == u"--json") {
+    if (strName == u"--json") {
       pOptions->bJson = true;
     } else if (strName == u"--sweep") {
       pOptions->bSweep = true;
@@ -130,10 +125,6 @@ bool ParseConsoleOptions(const std::vector<String16>& args, bool bCanSweep, Cons
       pOptions->bLog = true;
     } else if (strName == u"--remove") {
       pOptions->bRemove = true;
-    } else if (strName == u"--help") {
-      pOptions->bHelp = true;
-    } else if (strName == u"--version") {
-      pOptions->bVersion = true;
     } else if (strName == u"--report") {
       if (!pOptions->strReport.empty()) reader.Fail(u"--report given twice");
       pOptions->strReport = reader.Value();
@@ -143,6 +134,10 @@ bool ParseConsoleOptions(const std::vector<String16>& args, bool bCanSweep, Cons
         reader.Fail(u"--jobs takes a number from 1 to " + Utf8ToString16(std::to_string(SCAN_JOBS_MAX)) +
                     u", not \"" + reader.Value() + u"\"");
     }
+  }
+  if (!reader.Error().empty()) {
+    *pstrError = reader.Error();
+    return false;
   }
   if (pOptions->bHelp || pOptions->bVersion) return true;
   if (pOptions->bSweep && !bCanSweep) {

@@ -85,23 +85,14 @@ bool ParseReportOptions(const std::vector<String16>& args, ReportOptions* pOptio
                                            {u"--expect", true}, {u"--expect-file", true}, {u"--since", true}};
   *pOptions = ReportOptions{};
   CArgReader reader(args, OPTIONS, std::size(OPTIONS));
-  for (ArgKind nKind = reader.Next(); nKind != ARG_END; nKind = reader.Next()) {
+  while (reader.NextOwnOption({&pOptions->paths, &pOptions->bHelp, &pOptions->bVersion})) {
     const String16& strName = reader.Name();
-    if (nKind == ARG_ERROR) {
-      *pstrError = reader.Error();
-      return false;
-    } else if (nKind == ARG_OPERAND) {
-      pOptions->paths.push_back(reader.Value());
-    } else if (strName == u"--json") {
+    if (strName == u"--json") {
       pOptions->bJson = true;
     } else if (strName == u"--csv") {
       pOptions->bCsv = true;
     } else if (strName == u"--all") {
       pOptions->bAll = true;
-    } else if (strName == u"--help") {
-      pOptions->bHelp = true;
-    } else if (strName == u"--version") {
-      pOptions->bVersion = true;
     } else if (strName == u"--expect") {
       pOptions->expectHosts.push_back(reader.Value());
     } else if (strName == u"--expect-file") {
@@ -113,6 +104,10 @@ bool ParseReportOptions(const std::vector<String16>& args, ReportOptions* pOptio
       pOptions->bSince = true;
       pOptions->strSince = reader.Value();
     }
+  }
+  if (!reader.Error().empty()) {
+    *pstrError = reader.Error();
+    return false;
   }
   if (pOptions->bJson && pOptions->bCsv) {
     *pstrError = u"--json and --csv cannot both be given";

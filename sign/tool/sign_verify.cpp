@@ -81,19 +81,10 @@ bool ParseVerifyOptions(const std::vector<String16>& args, VerifyOptions* pOptio
       {u"--json", false}, {u"--roots", true}, {u"--catroot", true}, {u"--time", true}};
   *pOptions = VerifyOptions{};
   CArgReader reader(args, OPTIONS, std::size(OPTIONS));
-  for (ArgKind nKind = reader.Next(); nKind != ARG_END; nKind = reader.Next()) {
+  while (reader.NextOwnOption({&pOptions->files, &pOptions->bHelp, &pOptions->bVersion})) {
     const String16& strName = reader.Name();
-    if (nKind == ARG_ERROR) {
-      *pstrError = reader.Error();
-      return false;
-    } else if (nKind == ARG_OPERAND) {
-      pOptions->files.push_back(reader.Value());
-    } else if (strName == u"--json") {
+    if (strName == u"--json") {
       pOptions->bJson = true;
-    } else if (strName == u"--help") {
-      pOptions->bHelp = true;
-    } else if (strName == u"--version") {
-      pOptions->bVersion = true;
     } else if (strName == u"--roots") {
       pOptions->roots.push_back(reader.Value());  // a vendor's root beside the system's bundle
     } else if (strName == u"--catroot") {
@@ -105,6 +96,10 @@ bool ParseVerifyOptions(const std::vector<String16>& args, VerifyOptions* pOptio
         reader.Fail(u"--time takes a UTC time " + String16(TIME_FORM) + u" after 1970-01-01 00:00:00, not '" +
                     reader.Value() + u"'");
     }
+  }
+  if (!reader.Error().empty()) {
+    *pstrError = reader.Error();
+    return false;
   }
   if (!pOptions->bHelp && !pOptions->bVersion && pOptions->files.empty()) {
     *pstrError = u"no FILE given";
