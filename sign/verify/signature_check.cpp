@@ -108,6 +108,21 @@ bool CheckCandidates(const std::vector<const CertificateRecord*>& candidates, Si
   return false;
 }
 
+// What a SignerInfo gives the signer checks, from the file's signature or
+// a timestamp's: one place that says which fields those are.
+SignerToCheck SignerOf(DigestKind nDigest, const uint8_t* pbAuthAttrs, uint32_t cbAuthAttrs,
+                       const uint8_t* pbEncryptedDigest, uint32_t cbEncryptedDigest,
+                       const DerElement* pSignatureOid) {
+  SignerToCheck signer;
+  signer.nDigest = nDigest;
+  signer.pbAuthAttrs = pbAuthAttrs;
+  signer.cbAuthAttrs = cbAuthAttrs;
+  signer.pbEncryptedDigest = pbEncryptedDigest;
+  signer.cbEncryptedDigest = cbEncryptedDigest;
+  signer.pSignatureOid = pSignatureOid;
+  return signer;
+}
+
 // A timestamp's signer: its certificate among the token's own certificates
 // (or, for a countersignature, the signature's), checked as the file's
 // signer is, at the timestamp's time, for time stamping. A countersignature
@@ -132,13 +147,10 @@ bool CheckTimestampSigner(const SignedDataView& view, const TimestampView& times
     *pstrReason = "its signer's certificate is not among the certificates" + UnreadText(certificates);
     return false;
   }
-  SignerToCheck signer;
-  signer.nDigest = ModernDigestKindOfObjectId(timestamp.signer.digestAlgorithm);
-  signer.pbAuthAttrs = timestamp.signer.pbAuthAttrs;
-  signer.cbAuthAttrs = timestamp.signer.cbAuthAttrs;
-  signer.pbEncryptedDigest = timestamp.signer.pbEncryptedDigest;
-  signer.cbEncryptedDigest = timestamp.signer.cbEncryptedDigest;
-  signer.pSignatureOid = &timestamp.signer.signatureOid;
+  SignerToCheck signer = SignerOf(ModernDigestKindOfObjectId(timestamp.signer.digestAlgorithm),
+                                  timestamp.signer.pbAuthAttrs, timestamp.signer.cbAuthAttrs,
+                                  timestamp.signer.pbEncryptedDigest,
+                                  timestamp.signer.cbEncryptedDigest, &timestamp.signer.signatureOid);
   signer.bBareDigestAllowed = timestamp.nKind == TIMESTAMP_KIND_PKCS9;
   signer.pbBareDigest = pbBareDigest;
   ChainPolicy policy;
@@ -176,14 +188,9 @@ int64_t SigningTime(const SignedDataView& view, int64_t nNow, SignatureReport* p
 
 // The signer's part of the SignerInfo as the view keeps it.
 SignerToCheck SignerOfView(const SignedDataView& view, SignProfile nProfile) {
-  SignerToCheck signer;
-  signer.nDigest = view.nSignerDigest;
-  signer.pbAuthAttrs = view.pbAuthAttrs;
-  signer.cbAuthAttrs = view.cbAuthAttrs;
-  signer.pbEncryptedDigest = view.pbEncryptedDigest;
-  signer.cbEncryptedDigest = view.cbEncryptedDigest;
-  signer.pSignatureOid = nProfile == PROFILE_MODERN ? &view.signer.signatureOid : nullptr;
-  return signer;
+  return SignerOf(view.nSignerDigest, view.pbAuthAttrs, view.cbAuthAttrs, view.pbEncryptedDigest,
+                  view.cbEncryptedDigest,
+                  nProfile == PROFILE_MODERN ? &view.signer.signatureOid : nullptr);
 }
 
 // The classic signer: the certificate chosen by serial number, else the
