@@ -77,7 +77,7 @@ cleanup() { WINEPREFIX=$wine_prefix wineserver -k >/dev/null 2>&1 || true; rm -r
 trap cleanup EXIT
 export WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
-wineserver -w
+tests/wine/keep_server.sh
 
 # The x86 build in a 64-bit (WoW64) prefix of its own, side by side with
 # the x64 build's run; then its dialog end to end, exports and console in a
@@ -94,7 +94,7 @@ if [ -z "$x86_skip_reason" ]; then
   (
     export WINEPREFIX=$x86_prefix/wow64
     /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
-    wineserver -w
+    tests/wine/keep_server.sh
     started=$SECONDS
     status=0
     ctest_in x86 -j1 >"$x86_log" 2>&1 || status=$?
@@ -109,7 +109,7 @@ wait_x86_wow64() { local status=0; wait "$x86_pid" || status=$?; cat "$x86_log";
 x86_win32() (
   export WINEPREFIX=$x86_prefix.win32 WINEARCH=win32
   /usr/lib/wine/wine wineboot -i >/dev/null 2>&1 || true
-  wineserver -w
+  tests/wine/keep_server.sh
   status=0
   ctest_in x86 -R '^(ui_end_to_end|sign_dll_wine|sign_dll_unload_wine|sign_dll_binding|scan_console_wine)$' || status=$?
   wineserver -k >/dev/null 2>&1 || true

@@ -1,7 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 #include "sign/digest/digest_stream.h"
 #include "sign/pkcs7/rsa_signature.h"
@@ -42,9 +41,18 @@ std::string Thumbprint(const std::vector<uint8_t>& certificate) {
   return hex;
 }
 
+// One read of the known size: a byte-at-a-time copy goes through the
+// stream's small buffer, a system call per 512 bytes under mingw's runtime,
+// which over the real signed files cost seconds under Wine.
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  const std::streamoff cbFile = in.tellg();
+  if (cbFile <= 0) return {};
+  std::vector<uint8_t> bytes(static_cast<size_t>(cbFile));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), cbFile)) return {};
+  return bytes;
 }
 
 int64_t ReadFetchTime(const std::string& path) {

@@ -37,9 +37,6 @@ WINE=$wine
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 [ -f "$fx/root.der" ] || { echo "FAIL: no signing fixtures in $fx"; exit 1; }
 "$here/../sign/add_root.sh" "${tv_session_dir:?set by wine_session.sh}" "$fx/root.der" >/dev/null
-# One server for every run: its services are up before the first trace.
-wineserver -w
-wineserver -p
 
 # Windows 10's KnownDLLs, and the two the loader maps into every process.
 known=(advapi32.dll clbcatq.dll combase.dll comdlg32.dll coml2.dll difxapi.dll gdi32.dll gdiplus.dll

@@ -340,7 +340,7 @@ try:
     if not dialog:
         os.makedirs(env["HOME"])
         subprocess.run([WINE64, "wineboot", "-i"], env=env, capture_output=True, timeout=300)
-        subprocess.run(["wineserver", "-w"], env=env, capture_output=True, timeout=300)
+        subprocess.run([os.path.join(os.path.dirname(run_sh), "keep_server.sh")], env=env, timeout=120)
     if not os.path.isdir(os.path.join(drive_c, "windows", "syswow64")):
         check(False, "the prefix is a 64-bit Windows with WoW64 (no syswow64: is wine32 installed?)")
         raise SystemExit(1)

@@ -31,7 +31,7 @@ win() { echo "Z:$1" | tr / '\\'; }
 # registry's ROOT store; prints their thumbprints, one a line.
 tv_boot_prefix() {
   "$(sh "$(dirname "${BASH_SOURCE[0]}")/../wine/loader.sh")" wineboot -i >/dev/null 2>&1 || true
-  wineserver -w
+  "$(dirname "${BASH_SOURCE[0]}")/../wine/keep_server.sh"
   "$(dirname "${BASH_SOURCE[0]}")/add_root.sh" "$work" "$@"
 }
 

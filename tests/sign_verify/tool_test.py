@@ -47,7 +47,7 @@ def boot_prefix():
     lines, and it is the only call seen (once, under load) to end with
     status 1 and no output at all."""
     subprocess.run(wine + ["wineboot", "-i"], capture_output=True, timeout=600)
-    subprocess.run(["wineserver", "-w"], timeout=600)
+    subprocess.run([os.path.join(here, "..", "wine", "keep_server.sh")], timeout=120)
 
 
 def run_json(*args):

@@ -44,3 +44,4 @@ timeout 60 wineserver -w || true
 # No window manager runs on the private display: unmanaged windows spare
 # Wine its wait for a manager's answer whenever a window is hidden.
 timeout 60 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+timeout 120 "$tv_wine_dir/keep_server.sh"

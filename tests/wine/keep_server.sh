@@ -1,0 +1,14 @@
+#!/bin/sh
+# Keeps the server of the booted prefix $WINEPREFIX, and its services, up
+# for a minute past the last program instead of ending them with each: a
+# server and services started again cost about 4 s for every program run.
+# The services take the standard streams of the program that starts them
+# and outlive it: started here on /dev/null, they hold no caller's pipe open
+# (a test reading a program's output to its end would wait for them).
+# Usage: keep_server.sh, once the prefix is booted.
+# A server already running keeps its own way: the new one starts once it
+# has ended.
+wineserver -w
+wineserver -p60 </dev/null >/dev/null 2>&1
+"$(sh "$(dirname "$0")/loader.sh")" cmd /c exit </dev/null >/dev/null 2>&1
+exit 0
