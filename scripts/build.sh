@@ -68,11 +68,13 @@ build_one() {
 
 # The five longest steps of the build that just ran, from ninja's own log
 # (start and end in ms of each step, a step with several outputs on one line
-# each; the lines after SKIP are this run's).
+# each; the lines after SKIP are this run's). Sorted in full: a reader
+# that stopped after five lines would kill sort with a broken pipe, and
+# pipefail would fail the build for it.
 heaviest_steps() {  # log, lines to skip
   [ -f "$1" ] || return 0
   tail -n +"$(($2 + 1))" "$1" | awk -F'\t' '!/^#/ && !seen[$1 " " $2]++ { printf "%8.1f s  %s\n", ($2 - $1) / 1000, $4 }' |
-    sort -rn | head -n 5 | sed 's/^/  heaviest: /'
+    sort -rn | sed -n "1,5s/^/  heaviest: /p"
 }
 
 only_deliverables=0
