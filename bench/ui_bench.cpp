@@ -246,7 +246,8 @@ int RoundTrip() {
   }
   double seconds = Seconds(start);
   if (nRan != nCalls) return 1;
-  printf("round trip: %.1f us per call (as the dialog calls: posted message, then a condition variable)\n", seconds * 1e6 / nCalls);
+  printf("round trip: %.1f us per call (as the dialog calls: posted message, then a condition variable)\n",
+         seconds * 1e6 / nCalls);
 
   struct Work {  // what the dialog's thread runs for WM_SCAN_CALL
     void (*pfnWork)(void*);
