@@ -3,5 +3,5 @@
 # bench/ui_scan_rate.sh, against an earlier build's dialog when given one.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   # It starts the common controls itself, as the dialog test does.
-  tv_add_bench(ui_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_bench.cpp LIBS tv_ui tv_res comctl32)
+  tv_add_bench(ui_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/ui_scan_shares.cpp LIBS tv_ui tv_res comctl32)
 endif()

@@ -4,11 +4,16 @@
 //                                 files/s through the dialog, and the CPU
 //                                 of its two threads per file; profile:
 //                                 the time of its thread per message kind
+//   ui_bench shares TREE [ROUNDS] where a scan's time goes, the dialog's
+//                                 beside the console's: the walk, the file
+//                                 check, the calls into the dialog's thread
+//                                 (ui_scan_shares.cpp says how each is timed)
 //   ui_bench controls             what each of the dialog's own actions
 //                                 costs on its thread, shown and hidden
 //   ui_bench roundtrip            the bare cost of one call into the
 //                                 dialog's thread: the posted message and
-//                                 event the dialog uses, and a sent one
+//                                 condition variable the dialog uses, a
+//                                 sent one, a posted one and an event
 //   ui_bench shell FILE FOLDER N  the shell's removal into the recycle bin of
 //                                 N copies of FILE: N calls of one file
 //                                 against one call of N
@@ -228,7 +233,8 @@ int ScanRate(const fs::path& tree, bool bHidden, bool bProfile) {
 }
 
 // The bare cost of one waiting call into the dialog's thread, as the
-// dialog makes it (a posted message, then an event), against a sent one.
+// dialog makes it (a posted message, then a condition variable), against a
+// sent one and a posted one whose end an event tells.
 int RoundTrip() {
   DialogRun dlg;
   if (dlg.Dlg() == nullptr) return 1;
@@ -240,7 +246,8 @@ int RoundTrip() {
   }
   double seconds = Seconds(start);
   if (nRan != nCalls) return 1;
-  printf("round trip: %.1f us per call (posted message, then an event)\n", seconds * 1e6 / nCalls);
+  printf("round trip: %.1f us per call (as the dialog calls: posted message, then a condition variable)\n",
+         seconds * 1e6 / nCalls);
 
   struct Work {  // what the dialog's thread runs for WM_SCAN_CALL
     void (*pfnWork)(void*);
@@ -251,6 +258,28 @@ int RoundTrip() {
   seconds = Seconds(start);
   if (nRan != 2 * nCalls) return 1;
   printf("round trip: %.1f us per call (sent message)\n", seconds * 1e6 / nCalls);
+
+  // The posted message again, its end told by an event, as the dialog did
+  // before it waited on a condition variable.
+  struct Signalled {
+    HANDLE hDone;
+    int* pnRan;
+  } signalled{::CreateEventW(nullptr, FALSE, FALSE, nullptr), &nRan};
+  work = {[](void* p) {
+            auto* pSignalled = static_cast<Signalled*>(p);
+            ++*pSignalled->pnRan;
+            ::SetEvent(pSignalled->hDone);
+          },
+          &signalled};
+  start = Clock::now();
+  for (int i = 0; i < nCalls; ++i) {
+    ::PostMessageW(dlg.Dlg(), WM_SCAN_CALL, 0, reinterpret_cast<LPARAM>(&work));
+    ::WaitForSingleObject(signalled.hDone, INFINITE);
+  }
+  seconds = Seconds(start);
+  ::CloseHandle(signalled.hDone);
+  if (nRan != 3 * nCalls) return 1;
+  printf("round trip: %.1f us per call (posted message, then an event)\n", seconds * 1e6 / nCalls);
   return 0;
 }
 
@@ -404,6 +433,8 @@ int Remove(const fs::path& folder) {
 
 }  // namespace
 
+int ScanShares(const std::filesystem::path& tree, int nRounds);  // ui_scan_shares.cpp
+
 int main(int argc, char** argv) {
   dialog_run::InitDialogControls();
   std::string strMode = argc > 1 ? argv[1] : "";
@@ -415,12 +446,13 @@ int main(int argc, char** argv) {
     }
     return ScanRate(argv[2], bHidden, bProfile);
   }
+  if (strMode == "shares" && argc >= 3) return ScanShares(argv[2], argc > 3 ? std::max(1, atoi(argv[3])) : 3);
   if (strMode == "roundtrip") return RoundTrip();
   if (strMode == "controls") return Controls();
   if (strMode == "shell" && argc == 5) return ShellCost(argv[2], argv[3], atoi(argv[4]));
   if (strMode == "remove" && argc == 3) return Remove(argv[2]);
   fprintf(stderr,
-          "usage: ui_bench scan TREE [hidden] [profile] | controls | roundtrip | shell SOURCE FOLDER N"
+          "usage: ui_bench scan TREE [hidden] [profile] | shares TREE [ROUNDS] | controls | roundtrip | shell SOURCE FOLDER N"
           " | remove FOLDER\n");
   return 2;
 }

@@ -5,7 +5,18 @@
 #                                                   (defaults 20000, 1500, 3)
 # Prints files per second in RUNS runs over one generated tree, each run the
 # console scanner (one job) and the dialog, and the medians and spreads;
-# then one profiled dialog run: the CPU each of its threads spends per file
+# then where each one's scan time goes, side by side (ui_bench shares, whose
+# source ui_scan_shares.cpp says how each share is timed): the file check,
+# the calls into the dialog's thread (the work done there, and the hand-over
+# there and back, which is the wait less that work) and the walk with the
+# rest of the scan's bookkeeping, which is what the other two leave; with
+# the file check step by step (open, size, mapping, view, the guarded
+# check, unmapping and closing). Then the requests each makes to the Wine
+# server per file, per thread, counted in the server's own trace of a scan
+# of a small tree (count_server_requests.py): under Wine each is a round
+# trip to another process, and on a loaded machine a wait for the
+# processor, so this count, which load does not move, says much of the
+# rate. Then one profiled dialog run: the CPU each of its threads spends per file
 # and what the dialog's thread spends per file in each kind of message; what
 # the dialog's own actions cost on its thread with the window shown and
 # hidden (Wine paints some controls inside the call that changes them), the
@@ -113,6 +124,23 @@ if base:
     print('earlier dialog: %s files/s' % spread(base))
     print('dialog / earlier dialog, run by run: %s' % spread([d / b for d, b in zip(dialog, base)], '%.3f'))
 PY
+run shares 'C:\bench\big' 3
+
+# The server's trace is written by the server, to the standard error of the
+# process that started it: a server of its own for each traced run.
+python3 "$root/tests/ui/make_tree.py" big "$c/bench/traced" 300
+trace=$tv_session_dir/server-trace.txt
+count_requests() {  # label, program and arguments
+  local label=$1; shift
+  wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true
+  WINEDEBUG=+server "$WINE" "$@" >/dev/null 2>"$trace" || true
+  wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true
+  python3 "$root/bench/count_server_requests.py" "$trace" "$label"
+  rm -f "$trace"
+}
+count_requests 'dialog (300 files)' 'C:\bench\ui_bench.exe' scan 'C:\bench\traced'
+count_requests 'console (300 files)' 'C:\bench\torvane-scan.exe' --jobs 1 'C:\bench\traced'
+
 run scan 'C:\bench\big' profile
 run controls
 run roundtrip

@@ -27,7 +27,7 @@ BEGIN_MESSAGE_MAP(CQuellixDlg, CDialog)
 END_MESSAGE_MAP()
 
 CQuellixDlg::CQuellixDlg(CWnd* pParent)
-    : CDialog(IDD, pParent), m_szDrives{}, m_hCallDone(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+    : CDialog(IDD, pParent), m_szDrives{} {
   m_hIcon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
   m_bDropPath = FALSE;
   m_bBrowsePath = FALSE;

@@ -10,7 +10,6 @@
 
 #include <mutex>
 
-#include "platform/os_handles.h"
 #include "program/res/resource.h"
 #include "program/scan/scan_host.h"
 #include "program/ui/cdialog.h"
@@ -18,8 +17,8 @@
 #include "program/ui/cwnd.h"
 
 // Posted by CallOnDialogThread: lParam is the work to run; wParam is
-// SCAN_CALL_POSTED when the caller waits for the dialog's event, 0 when it
-// sent the message instead.
+// SCAN_CALL_POSTED when the caller waits for the work to be marked done, 0
+// when nothing is to be marked (a sent message).
 constexpr UINT WM_SCAN_CALL = WM_APP + 1;
 constexpr WPARAM SCAN_CALL_POSTED = 1;
 
@@ -94,9 +93,14 @@ class CQuellixDlg : public CDialog, public CScanHost {
  private:
   DWORD m_dwDialogThreadId = 0;
   // One call into the dialog at a time (a stopped scan's thread on its way
-  // out and the next scan's thread take turns); set when it has run.
+  // out and the next scan's thread take turns). The caller sleeps on the
+  // condition variable until the dialog's thread has marked its work done,
+  // under the lock: under Wine such a wait and its wake-up are no requests
+  // to the server, where an event's wait and set are one each, and the
+  // scan makes a call per entry.
   std::mutex m_callMutex;
-  KernelHandle m_hCallDone;
+  SRWLOCK m_callLock = SRWLOCK_INIT;
+  CONDITION_VARIABLE m_cvCallDone = CONDITION_VARIABLE_INIT;
   BOOL m_bRemoving = FALSE;  // the removal command runs
   BOOL m_bListHeld = FALSE;  // the list's painting is held (its timer runs)
 };

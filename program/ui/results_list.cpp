@@ -31,6 +31,7 @@ UINT CheckStateOf(const CListCtrl& list, int nItem) {
 struct DialogWork {
   void (*pfnWork)(void* pContext);
   void* pContext;
+  bool bDone;  // under the dialog's m_callLock
 };
 
 }  // namespace
@@ -70,33 +71,40 @@ void CQuellixDlg::CallOnDialogThread(void (*pfnWork)(void* pContext), void* pCon
   }
   // Returns once the dialog's thread has run the work. Posted, then waited
   // for: under Wine a sent message and its reply take five requests to the
-  // server on this side, a posted one and an event two, and the scan makes
-  // one such call per entry.
-  DialogWork work{pfnWork, pContext};
+  // server on this side, a posted one a single one (the wait takes none),
+  // and the scan makes one such call per entry.
+  DialogWork work{pfnWork, pContext, false};
   HWND hWnd = m_hWnd;
   if (hWnd == nullptr) return;
-  if (!m_hCallDone.IsValid()) {
-    ::SendMessageW(hWnd, WM_SCAN_CALL, 0, reinterpret_cast<LPARAM>(&work));
-    return;
-  }
   std::lock_guard<std::mutex> lock(m_callMutex);
   if (!::PostMessageW(hWnd, WM_SCAN_CALL, SCAN_CALL_POSTED, reinterpret_cast<LPARAM>(&work))) return;
   // A dialog that ends with the call still queued never runs it: the
   // system drops a gone window's messages, and the wait ends with it.
-  while (::WaitForSingleObject(m_hCallDone.Get(), CALL_CHECK_MS) != WAIT_OBJECT_0) {
-    if (!::IsWindow(hWnd)) return;
+  ::AcquireSRWLockExclusive(&m_callLock);
+  while (!work.bDone) {
+    if (!::SleepConditionVariableSRW(&m_cvCallDone, &m_callLock, CALL_CHECK_MS, 0) && !work.bDone &&
+        !::IsWindow(hWnd)) {
+      break;
+    }
   }
+  ::ReleaseSRWLockExclusive(&m_callLock);
 }
 
 LRESULT CQuellixDlg::OnScanCall(WPARAM wParam, LPARAM lParam) {
-  // The waiting caller goes on however the work ends.
+  auto* pWork = reinterpret_cast<DialogWork*>(lParam);
+  // The waiting caller goes on however the work ends. Once marked, the
+  // work is no longer this thread's to touch: its caller may have returned.
   struct ReleaseCaller {
-    HANDLE hDone;
+    CQuellixDlg* pDlg;
+    DialogWork* pWaited;
     ~ReleaseCaller() {
-      if (hDone != nullptr) ::SetEvent(hDone);
+      if (pWaited == nullptr) return;
+      ::AcquireSRWLockExclusive(&pDlg->m_callLock);
+      pWaited->bDone = true;
+      ::ReleaseSRWLockExclusive(&pDlg->m_callLock);
+      ::WakeConditionVariable(&pDlg->m_cvCallDone);
     }
-  } release{wParam == SCAN_CALL_POSTED ? m_hCallDone.Get() : nullptr};
-  const auto* pWork = reinterpret_cast<const DialogWork*>(lParam);
+  } release{this, wParam == SCAN_CALL_POSTED ? pWork : nullptr};
   pWork->pfnWork(pWork->pContext);
   return 0;
 }
