@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds every configuration and runs every test:
-# native unit tests, ASan+UBSan and TSan builds, short fuzz runs, the x64
-# build's tests under Wine, the inspection of the x86 deliverables, and the
+# native unit tests, ASan+UBSan and TSan builds, short fuzz runs (beside
+# the Wine runs), the x64 build's tests under Wine, the inspection of the x86 deliverables, and the
 # packages (the Debian package installed into a scratch root). The x86 build
 # (what ships) runs its Wine tests too, in a 64-bit (WoW64) prefix beside
 # the x64 build's and in a 32-bit one, where the kernel runs 32-bit
@@ -30,6 +30,40 @@ run() {  # name, command...: a test run; its failure is reported at the end
   echo "=== $name took $((SECONDS - started)) s"
   timings+=("$(printf '%6d s  %s (%s)' $((SECONDS - started)) "$name" "$status")")
 }
+
+# A test run beside the stages after it, for runs that leave the machine
+# room: its output is kept in a log and shown, with its result, when
+# finish_beside waits for it. The fuzz runs are timed by the clock, not by
+# their work, so they take no longer beside others; they only try fewer
+# inputs.
+declare -A beside_pid beside_log beside_started
+start_beside() {  # name, command...
+  local name=$1; shift
+  local log
+  log=$(mktemp /tmp/tv-beside.XXXXXX)
+  ( "$@" >"$log" 2>&1 ) &
+  beside_pid[$name]=$!
+  beside_log[$name]=$log
+  beside_started[$name]=$SECONDS
+}
+finish_beside() {  # name: waits for it; in the stage table from its start
+  local name=$1 status=passed
+  runs=$((runs + 1))
+  echo "=== $name (ran beside the stages after its start)"
+  wait "${beside_pid[$name]}" || { failed+=("$name"); status=FAILED; }
+  cat "${beside_log[$name]}"
+  rm -f "${beside_log[$name]}"
+  unset "beside_pid[$name]" "beside_log[$name]"
+  local took=$((SECONDS - beside_started[$name]))
+  echo "=== $name took $took s"
+  timings+=("$(printf '%6d s  %s (%s, beside the stages after it)' "$took" "$name" "$status")")
+}
+stop_beside() {  # at exit: what still runs beside is ended
+  local pid
+  for pid in "${beside_pid[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -f "${beside_log[@]}"
+}
+trap stop_beside EXIT
 
 timed setup scripts/setup.sh
 
@@ -68,13 +102,15 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 run native ctest_in linux -j2
 run asan+ubsan ctest_in asan -j2
 run tsan ctest_in tsan -L threads
-run fuzz ctest_in fuzz -j2
+# The fuzz targets one at a time beside the Wine runs, which wait on Wine's
+# server more than they compute.
+start_beside fuzz ctest_in fuzz -j1
 
 # One fresh Wine prefix for this run, removed afterwards. Tests that need a
 # prefix set up their own way make their own.
 wine_prefix=$(mktemp -d /tmp/tv-wine.XXXXXX)
 cleanup() { WINEPREFIX=$wine_prefix wineserver -k >/dev/null 2>&1 || true; rm -rf "$wine_prefix"; }
-trap cleanup EXIT
+trap 'cleanup; stop_beside' EXIT
 export WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
 tests/wine/keep_server.sh
@@ -83,29 +119,16 @@ tests/wine/keep_server.sh
 # the x64 build's run; then its dialog end to end, exports and console in a
 # 32-bit prefix.
 x86_prefix=$(mktemp -d /tmp/tv-wine-x86.XXXXXX)
-x86_log=$x86_prefix.log
-x86_pid=
-cleanup_x86() {
-  if [ -n "$x86_pid" ]; then kill "$x86_pid" 2>/dev/null || true; fi
-  rm -rf "$x86_prefix" "$x86_prefix.win32" "$x86_log"
-}
-trap 'cleanup; cleanup_x86' EXIT
-if [ -z "$x86_skip_reason" ]; then
-  (
-    export WINEPREFIX=$x86_prefix/wow64
-    /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
-    tests/wine/keep_server.sh
-    started=$SECONDS
-    status=0
-    ctest_in x86 -j1 >"$x86_log" 2>&1 || status=$?
-    echo "=== wine-x86-wow64 ran $((SECONDS - started)) s beside wine-x64" >>"$x86_log"
-    wineserver -k >/dev/null 2>&1 || true
-    exit $status
-  ) &
-  x86_pid=$!
-fi
-run wine-x64 ctest_in x64 -j2
-wait_x86_wow64() { local status=0; wait "$x86_pid" || status=$?; cat "$x86_log"; return $status; }
+trap 'cleanup; stop_beside; rm -rf "$x86_prefix" "$x86_prefix.win32"' EXIT
+x86_wow64() (
+  export WINEPREFIX=$x86_prefix/wow64
+  /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+  tests/wine/keep_server.sh
+  status=0
+  ctest_in x86 -j1 || status=$?
+  wineserver -k >/dev/null 2>&1 || true
+  exit $status
+)
 x86_win32() (
   export WINEPREFIX=$x86_prefix.win32 WINEARCH=win32
   /usr/lib/wine/wine wineboot -i >/dev/null 2>&1 || true
@@ -115,9 +138,11 @@ x86_win32() (
   wineserver -k >/dev/null 2>&1 || true
   exit $status
 )
+[ -n "$x86_skip_reason" ] || start_beside wine-x86-wow64 x86_wow64
+run wine-x64 ctest_in x64 -j2
+finish_beside fuzz
 if [ -z "$x86_skip_reason" ]; then
-  run wine-x86-wow64 wait_x86_wow64
-  x86_pid=
+  finish_beside wine-x86-wow64
   run wine-x86-win32 x86_win32
 else
   echo "=== x86 Wine runs NOT MADE: $x86_skip_reason"
