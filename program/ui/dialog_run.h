@@ -165,25 +165,25 @@ class DialogRun {
   // A top-level window of the dialog's thread with this title, other than
   // the dialog (null owner: any).
   HWND FindOwnWindow(HWND hOwner, const std::wstring& strTitle) const {
-    struct Search {
-      HWND hOwner;
-      HWND hExclude;
-      const std::wstring* pTitle;
-      HWND hFound;
-    } search{hOwner, m_hDlg, &strTitle, nullptr};
+    OwnWindowSearch search{hOwner, m_hDlg, &strTitle, nullptr};
     if (m_dwThreadId == 0) return nullptr;
-    ::EnumThreadWindows(
-        m_dwThreadId,
-        [](HWND hWnd, LPARAM lParam) -> BOOL {
-          auto* p = reinterpret_cast<Search*>(lParam);
-          if (hWnd == p->hExclude || !::IsWindowVisible(hWnd) || ClassOf(hWnd) != L"#32770") return TRUE;
-          if (p->hOwner != nullptr && ::GetWindow(hWnd, GW_OWNER) != p->hOwner) return TRUE;
-          if (!p->pTitle->empty() && WindowText(hWnd) != *p->pTitle) return TRUE;
-          p->hFound = hWnd;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    ::EnumThreadWindows(m_dwThreadId, TakeOwnWindow, reinterpret_cast<LPARAM>(&search));
     return search.hFound;
+  }
+  struct OwnWindowSearch {
+    HWND hOwner;
+    HWND hExclude;
+    const std::wstring* pTitle;
+    HWND hFound;
+  };
+  // A named CALLBACK, not a lambda: the 32-bit build calls it stdcall.
+  static BOOL CALLBACK TakeOwnWindow(HWND hWnd, LPARAM lParam) {
+    auto* p = reinterpret_cast<OwnWindowSearch*>(lParam);
+    if (hWnd == p->hExclude || !::IsWindowVisible(hWnd) || ClassOf(hWnd) != L"#32770") return TRUE;
+    if (p->hOwner != nullptr && ::GetWindow(hWnd, GW_OWNER) != p->hOwner) return TRUE;
+    if (!p->pTitle->empty() && WindowText(hWnd) != *p->pTitle) return TRUE;
+    p->hFound = hWnd;
+    return FALSE;
   }
   HWND SummaryBox() const { return FindOwnWindow(m_hDlg, L"扫描完成"); }
 
