@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hReady != INVALID_HANDLE_VALUE) CloseHandle(hReady);
   }
-  Sleep(120000);  // the sweep ends it long before
+  // The sweep ends a worm long before; a clean one must outlive the whole
+  // scan that follows, which an emulated machine takes minutes over, and
+  // the test ends it. The wait bounds a test that ends nothing.
+  Sleep(15 * 60 * 1000);
   return g_filler.bytes[argc % sizeof g_filler.bytes];
 }
