@@ -39,9 +39,22 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 
-timeout 120 "$(sh "$tv_wine_dir/loader.sh")" wineboot -i >/dev/null 2>&1 || true
-timeout 60 wineserver -w || true
+# Bounds for a boot that hangs, not for a slow one: an emulated machine
+# takes minutes over what takes seconds here.
+timeout 600 "$(sh "$tv_wine_dir/loader.sh")" wineboot -i >/dev/null 2>&1 || true
+timeout 300 wineserver -w || true
+# A boot cut short leaves a prefix where programs fail in ways that say
+# nothing of the program (a 32-bit one: "could not load kernel32.dll").
+# SysWOW64 is filled by Wine's 32-bit part, where 32-bit programs run.
+tv_systems=(system32)
+if [ -d "$WINEPREFIX/drive_c/windows/syswow64" ] && /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  tv_systems+=(syswow64)
+fi
+for tv_system in "${tv_systems[@]}"; do
+  [ -f "$WINEPREFIX/drive_c/windows/$tv_system/kernel32.dll" ] ||
+    { echo "FAIL: the Wine prefix did not boot (no $tv_system\\kernel32.dll)"; exit 1; }
+done
 # No window manager runs on the private display: unmanaged windows spare
 # Wine its wait for a manager's answer whenever a window is hidden.
-timeout 60 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+timeout 300 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
 timeout 120 "$tv_wine_dir/keep_server.sh"
