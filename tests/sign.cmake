@@ -44,6 +44,9 @@ if(WIN32 AND TV_BUILD_TESTS)
       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/fake_wintrust_${variant}
       ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/fake_wintrust_${variant})
     target_link_libraries(fake_wintrust_${variant} PRIVATE crypt32)
+    # The system's library exports its stdcall functions by their plain
+    # names; the 32-bit linker would add "@bytes" to each.
+    target_link_options(fake_wintrust_${variant} PRIVATE -Wl,--kill-at)
   endforeach()
   target_compile_definitions(fake_wintrust_incomplete PRIVATE FAKE_WITHOUT_CERT_FROM_CHAIN)
 
