@@ -8,9 +8,9 @@
 # debootstrap, then scripts/setup.sh inside it: about ten minutes and 6 GB).
 # A copy of the checkout (sources, the x86 build and its fixtures) is a
 # second disk mounted at the same path, so the x86 build's tests run from
-# build/x86 as they would here; the job's log comes back over 9p. Emulated, programs
-# run several times slower than here: this is for the x86 rows that
-# scripts/test.sh reports as not made, not for every run.
+# build/x86 as they would here; the job's log comes back over 9p.
+# Emulated, programs run several times slower than here: this is for the
+# x86 rows that scripts/test.sh reports as not made, not for every run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
