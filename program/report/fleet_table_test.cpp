@@ -58,6 +58,16 @@ std::vector<String16> Files(const FleetTable& table) {
   return files;
 }
 
+// Each line of the JSON output, read back; fails on a line that does not read.
+void ReadJsonLines(const std::string& json, std::vector<JsonObject>* pObjects) {
+  for (size_t nAt = 0; nAt < json.size();) {
+    size_t nEnd = json.find('\n', nAt);
+    pObjects->emplace_back();
+    ASSERT_TRUE(ParseJsonLine(std::string_view(json).substr(nAt, nEnd - nAt), &pObjects->back()));
+    nAt = nEnd + 1;
+  }
+}
+
 TEST(FleetTable, LatestPerHostAttentionFirstThenByName) {
   FleetTable table = BuildFleetTable(Fleet(), FleetRun{}, false, 2);
   // zeta still has its detection on disk: first. web-01's older, infected
@@ -215,12 +225,7 @@ TEST(FleetOutput, JsonLinesReadBackWithTheRecordsValues) {
   table.rows[0].strHost = u"q\"uote";
   std::string json = FleetJson(table);
   std::vector<JsonObject> objects;
-  for (size_t nAt = 0; nAt < json.size();) {
-    size_t nEnd = json.find('\n', nAt);
-    objects.emplace_back();
-    ASSERT_TRUE(ParseJsonLine(std::string_view(json).substr(nAt, nEnd - nAt), &objects.back()));
-    nAt = nEnd + 1;
-  }
+  ASSERT_NO_FATAL_FAILURE(ReadJsonLines(json, &objects));
   ASSERT_EQ(objects.size(), 5u);
   EXPECT_EQ(FindMember(objects[0], u"host")->strText, u"q\"uote");
   EXPECT_EQ(FindMember(objects[0], u"attention")->strText, u"still on disk");
@@ -255,12 +260,7 @@ TEST(FleetOutput, HostsNotReachedComeFirstInEveryOutput) {
 
   std::string json = FleetJson(table);
   std::vector<JsonObject> objects;
-  for (size_t nAt = 0; nAt < json.size();) {
-    size_t nEnd = json.find('\n', nAt);
-    objects.emplace_back();
-    ASSERT_TRUE(ParseJsonLine(std::string_view(json).substr(nAt, nEnd - nAt), &objects.back()));
-    nAt = nEnd + 1;
-  }
+  ASSERT_NO_FATAL_FAILURE(ReadJsonLines(json, &objects));
   ASSERT_EQ(objects.size(), 4u);
   EXPECT_EQ(FindMember(objects[0], u"kind")->strText, u"not_reached");
   EXPECT_EQ(FindMember(objects[0], u"host")->strText, u"dead.example.net");
