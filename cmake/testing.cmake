@@ -41,6 +41,10 @@ if(TV_BUILD_TESTS)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    # Unoptimised like the test programs: optimised, its one large unit was
+    # the longest step of the TSan build (17 s against 6).
+    target_compile_options(gtest PRIVATE -O0)
+    target_compile_options(gtest_main PRIVATE -O0)
   endif()
   # Test programs are compiled without optimisation: optimising GoogleTest's
   # expanded assertions took about half of every build, and no test is

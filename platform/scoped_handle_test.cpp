@@ -50,7 +50,8 @@ TEST_F(ScopedHandleTest, ResetReleaseAndMoveHandOwnershipOn) {
   c = std::move(b);  // 4 released, 3 moves on
   EXPECT_EQ(g_closed, (std::vector<int>{1, 4}));
   EXPECT_EQ(c.Get(), 3);
-  c = std::move(c);  // self-move keeps the handle
+  CountedHandle& same = c;  // through a reference: the compiler would refuse c = std::move(c)
+  c = std::move(same);  // self-move keeps the handle
   EXPECT_EQ(c.Get(), 3);
   c.Reset();
   EXPECT_EQ(g_closed, (std::vector<int>{1, 4, 3}));

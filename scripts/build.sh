@@ -42,8 +42,12 @@ build_one() {
              -DCMAKE_BUILD_TYPE=MinSizeRel -DTV_DIST_DIR="$root/dist/x86" ;;
     x64)   configure x64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x64.cmake" \
              -DCMAKE_BUILD_TYPE=MinSizeRel -DTV_DIST_DIR="$root/dist/x64" ;;
-    asan)  configure asan -DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=address,undefined ;;
-    tsan)  configure tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_SANITIZE=thread ;;
+    # The sanitizer builds use clang: with ASan and UBSan, GCC compiled the
+    # test units 2.4 times as slowly (GCC builds the native tools above).
+    asan)  configure asan -DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=address,undefined \
+             -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ ;;
+    tsan)  configure tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_SANITIZE=thread \
+             -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ ;;
     fuzz)  configure fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_FUZZ=ON \
              -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ ;;
     *) echo "build.sh: unknown build '$1'" >&2; exit 2 ;;

@@ -102,9 +102,10 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 run native ctest_in linux -j2
 run asan+ubsan ctest_in asan -j2
 run tsan ctest_in tsan -L threads
-# The fuzz targets one at a time beside the Wine runs, which wait on Wine's
-# server more than they compute.
-start_beside fuzz ctest_in fuzz -j1
+# The fuzz targets two at a time beside the Wine runs, which wait on Wine's
+# server more than they compute: the Wine runs left one and a half of the
+# two cores idle, and one fuzz target at a time outlasted them by a minute.
+start_beside fuzz ctest_in fuzz -j2
 
 # One fresh Wine prefix for this run, removed afterwards. Tests that need a
 # prefix set up their own way make their own.

@@ -14,6 +14,7 @@ DEBIAN_DIR is what tests/signing/fetch_debian_signed.sh made (Debian's signed
 EFI binaries and kernel and their CA); those files are checked when it has
 been fetched (target tv_debian_signed), and the script says when it has not.
 """
+import concurrent.futures
 import json
 import os
 import re
@@ -222,12 +223,20 @@ try:
     lines = [l.rstrip("\n").split("\t") for l in open(os.path.join(modern, "verdicts.tsv"))]
     rows = [dict(zip(lines[0], l)) for l in lines[1:]]
     check(len(rows) >= 20, "the modern table has its rows (%d)" % len(rows))
-    for row in rows:
-        name, catalog = row["file"], row["catalog"]
+
+    def row_args(row):
         args = ["--roots", win_path(os.path.join(modern, "root.pem"))]
-        if catalog != "-":
-            args += ["--catroot", win_path(os.path.join(modern, "sysdir-" + catalog.replace(".cat", ""), "CatRoot"))]
-        rc, objects, err = run_json(*args, win_path(os.path.join(modern, name)))
+        if row["catalog"] != "-":
+            args += ["--catroot", win_path(os.path.join(modern, "sysdir-" + row["catalog"].replace(".cat", ""),
+                                                        "CatRoot"))]
+        return args + [win_path(os.path.join(modern, row["file"]))]
+
+    # The rows' runs are independent and, under Wine, mostly wait on its
+    # server: four at a time, checked in the table's order.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        answers = list(pool.map(lambda row: run_json(*row_args(row)), rows))
+    for row, (rc, objects, err) in zip(rows, answers):
+        name, catalog = row["file"], row["catalog"]
         what = "%s%s" % (name, " in " + catalog if catalog != "-" else "")
         if len(objects) != 1:
             check(False, "%s: one object (rc %d, %r)" % (what, rc, err[-300:]))
