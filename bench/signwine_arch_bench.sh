@@ -57,9 +57,9 @@ done < <(run x64 "${all[@]}")
 echo "files: ${#files[@]} signing fixtures verified by both exports"
 
 x86_runs=1
-if ! why=$(/usr/lib/wine/wine --version 2>&1); then
+if ! why=$("$root/tests/wine/loader_starts.sh"); then
   x86_runs=0
-  echo "x86 runs not made: this machine cannot start the 32-bit loader (/usr/lib/wine/wine: ${why##*: })"
+  echo "x86 runs not made: $why"
 fi
 for round in $(seq "$rounds"); do
   # Alternate which build goes first.

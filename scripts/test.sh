@@ -68,15 +68,8 @@ trap stop_beside EXIT
 timed setup scripts/setup.sh
 
 # Why the x86 build's Wine runs cannot be made on this machine; nothing when
-# they can. Wine's 32-bit loader is the probe: a 32-bit program.
-x86_not_runnable() {
-  local out
-  [ -x /usr/lib/wine/wine ] || { echo "Wine's 32-bit loader (wine32) is not installed"; return; }
-  if ! out=$(/usr/lib/wine/wine --version 2>&1); then
-    echo "this kernel cannot run 32-bit programs (/usr/lib/wine/wine --version: ${out##*: })"
-  fi
-}
-x86_skip_reason=$(x86_not_runnable)
+# they can.
+x86_skip_reason=$(tests/wine/loader_starts.sh) || true
 if [ -z "$x86_skip_reason" ]; then
   timed "build x86" scripts/build.sh x86
 else

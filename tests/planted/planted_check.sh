@@ -25,8 +25,8 @@
 here=$(cd "$(dirname "$0")" && pwd)
 # A machine whose kernel runs no 32-bit programs cannot start wine (the
 # 32-bit loader): the run is skipped, and says why (exit 77, ctest's skip).
-if ! why=$("$1" --version 2>&1); then
-  echo "not run: this machine cannot start $1 (${why##*: })"
+if ! why=$("$here/../wine/loader_starts.sh" "$1"); then
+  echo "not run: $why"
   exit 77
 fi
 wine=$1 marker=$2 fx=$(cd "$3" && pwd) sign=$4 host=$5 torvane=$6 scan=$7 verify=$8 report=$9

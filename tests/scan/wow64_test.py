@@ -114,11 +114,9 @@ def lower(paths):
 
 def can_run_32_bit():
     """Whether this machine runs 32-bit programs (Wine's 32-bit loader is one)."""
-    try:
-        p = subprocess.run(["/usr/lib/wine/wine", "--version"], capture_output=True, timeout=60)
-    except OSError as e:
-        return False, str(e)
-    return p.returncode == 0, p.stderr.decode(errors="replace").strip()
+    probe = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine", "loader_starts.sh")
+    p = subprocess.run([probe], capture_output=True, timeout=60)
+    return p.returncode == 0, p.stdout.decode(errors="replace").strip()
 
 
 def check_scans():
@@ -363,7 +361,7 @@ try:
     images = process_images([(int(fields[i]), fields[i + 1]) for i in range(0, len(fields), 2)])
     runs32, why = can_run_32_bit()
     if not runs32:
-        print("the 32-bit process rows were NOT RUN: this machine cannot run 32-bit programs (%s)" % why)
+        print("the 32-bit process rows were NOT RUN: %s" % why)
     check_sweep(images, runs32)
     if dialog:
         check_dialog(images, runs32, worm_bytes, clean_bytes)

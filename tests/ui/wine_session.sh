@@ -47,7 +47,7 @@ timeout 300 wineserver -w || true
 # nothing of the program (a 32-bit one: "could not load kernel32.dll").
 # SysWOW64 is filled by Wine's 32-bit part, where 32-bit programs run.
 tv_systems=(system32)
-if [ -d "$WINEPREFIX/drive_c/windows/syswow64" ] && /usr/lib/wine/wine --version >/dev/null 2>&1; then
+if [ -d "$WINEPREFIX/drive_c/windows/syswow64" ] && "$tv_wine_dir/loader_starts.sh" >/dev/null; then
   tv_systems+=(syswow64)
 fi
 for tv_system in "${tv_systems[@]}"; do
