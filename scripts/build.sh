@@ -3,9 +3,10 @@
 # ships) and Windows x64 (what the tests run under Wine).
 #   dist/linux/  native tools      dist/x86/  shipped 32-bit binaries
 #   dist/x64/    the same for x86-64
-# Usage: scripts/build.sh [--deliverables] [linux|x86|x64|asan|tsan|fuzz ...]
+# Usage: scripts/build.sh [--deliverables|--configure-only] [linux|x86|x64|asan|tsan|fuzz ...]
 #   (default: linux x86 x64). --deliverables builds only what ships (and, in
-#   the linux build, the demo folder): no tests, no fixtures.
+#   the linux build, the demo folder): no tests, no fixtures. --configure-only
+#   configures the builds and builds nothing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -52,6 +53,7 @@ build_one() {
              -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ ;;
     *) echo "build.sh: unknown build '$1'" >&2; exit 2 ;;
   esac
+  ((only_configure)) && return 0
   echo "build: $1"
   local started=$SECONDS
   local log_lines
@@ -81,8 +83,9 @@ heaviest_steps() {  # log, lines to skip
     sort -rn | sed -n "1,5s/^/  heaviest: /p"
 }
 
-only_deliverables=0
+only_deliverables=0 only_configure=0
 if [ "${1:-}" = --deliverables ]; then only_deliverables=1; shift; fi
+if [ "${1:-}" = --configure-only ]; then only_configure=1; shift; fi
 targets=("$@")
 ((${#targets[@]})) || targets=(linux x86 x64)
 for t in "${targets[@]}"; do build_one "$t"; done

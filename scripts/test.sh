@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds every configuration and runs every test:
 # native unit tests, ASan+UBSan and TSan builds, short fuzz runs (beside
-# the Wine runs), the x64 build's tests under Wine, the inspection of the x86 deliverables, and the
+# the unit test and Wine runs), the x64 build's tests under Wine, the inspection of the x86 deliverables, and the
 # packages (the Debian package installed into a scratch root). The x86 build
 # (what ships) runs its Wine tests too, in a 64-bit (WoW64) prefix beside
 # the x64 build's and in a 32-bit one, where the kernel runs 32-bit
@@ -70,13 +70,23 @@ timed setup scripts/setup.sh
 # Why the x86 build's Wine runs cannot be made on this machine; nothing when
 # they can.
 x86_skip_reason=$(tests/wine/loader_starts.sh) || true
+
+# The later builds are configured beside the first ones: configuring runs on
+# one processor, mostly in the compiler checks, and took half a minute in
+# all between the builds.
+configure_log=$(mktemp /tmp/tv-configure.XXXXXX)
+scripts/build.sh --configure-only x64 asan tsan fuzz >"$configure_log" 2>&1 &
+configure_pid=$!
 if [ -z "$x86_skip_reason" ]; then
   timed "build x86" scripts/build.sh x86
 else
   # Its tests cannot run here: only what ships is built (and inspected).
   timed "build x86" scripts/build.sh --deliverables x86
 fi
-for build in linux x64 asan tsan fuzz; do
+timed "build linux" scripts/build.sh linux
+wait "$configure_pid" || { cat "$configure_log"; rm -f "$configure_log"; exit 1; }
+rm -f "$configure_log"
+for build in x64 asan tsan fuzz; do
   timed "build $build" scripts/build.sh "$build"
 done
 timed package scripts/package.sh
@@ -92,13 +102,14 @@ export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
+# The fuzz targets two at a time beside the unit test runs and the Wine
+# runs, which left about half of the processors idle (the unit tests wait on
+# their longest programs, the Wine runs on Wine's server); one at a time,
+# beside the Wine runs only, they outlasted those by a minute.
+start_beside fuzz ctest_in fuzz -j2
 run native ctest_in linux -j2
 run asan+ubsan ctest_in asan -j2
 run tsan ctest_in tsan -L threads
-# The fuzz targets two at a time beside the Wine runs, which wait on Wine's
-# server more than they compute: the Wine runs left one and a half of the
-# two cores idle, and one fuzz target at a time outlasted them by a minute.
-start_beside fuzz ctest_in fuzz -j2
 
 # One fresh Wine prefix for this run, removed afterwards. Tests that need a
 # prefix set up their own way make their own.
