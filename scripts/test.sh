@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds every configuration and runs every test:
 # native unit tests, ASan+UBSan and TSan builds, short fuzz runs (beside
-# the unit test and Wine runs), the x64 build's tests under Wine, the inspection of the x86 deliverables, and the
-# packages (the Debian package installed into a scratch root). The x86 build
-# (what ships) runs its Wine tests too, in a 64-bit (WoW64) prefix beside
-# the x64 build's and in a 32-bit one, where the kernel runs 32-bit
-# programs; where not, the run says so. Prints how long each stage took,
+# the unit test and Wine runs), the x64 build's tests under Wine, the
+# inspection of the x86 deliverables, and the packages (the Debian package
+# installed into a scratch root). The x86 build (what ships) runs its Wine
+# tests too, in a 64-bit (WoW64) prefix beside the x64 build's and in a
+# 32-bit one, where the kernel runs 32-bit programs; where not, the run says
+# so. Prints how long each stage took,
 # and all of them at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -73,9 +74,9 @@ x86_skip_reason=$(tests/wine/loader_starts.sh) || true
 
 # The later builds are configured beside the first ones: configuring runs on
 # one processor, mostly in the compiler checks, and took half a minute in
-# all between the builds.
-configure_log=$(mktemp /tmp/tv-configure.XXXXXX)
-scripts/build.sh --configure-only x64 asan tsan fuzz >"$configure_log" 2>&1 &
+# all between the builds. Their output is kept in build/configure.log.
+mkdir -p build
+scripts/build.sh --configure-only x64 asan tsan fuzz >build/configure.log 2>&1 &
 configure_pid=$!
 if [ -z "$x86_skip_reason" ]; then
   timed "build x86" scripts/build.sh x86
@@ -84,8 +85,7 @@ else
   timed "build x86" scripts/build.sh --deliverables x86
 fi
 timed "build linux" scripts/build.sh linux
-wait "$configure_pid" || { cat "$configure_log"; rm -f "$configure_log"; exit 1; }
-rm -f "$configure_log"
+wait "$configure_pid" || { cat build/configure.log; exit 1; }
 for build in x64 asan tsan fuzz; do
   timed "build $build" scripts/build.sh "$build"
 done
