@@ -10,7 +10,13 @@ if(TV_SANITIZE)
   add_link_options(-fsanitize=${TV_SANITIZE})
 endif()
 
+# The fuzz targets share the ASan+UBSan build's libraries and tests: one
+# compile of everything with these sanitizers, not two. Every unit carries
+# libFuzzer's coverage hooks; only the fuzz targets link libFuzzer itself
+# (tv_add_fuzz), the others take the sanitizer runtime's empty hooks.
 if(TV_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  if(NOT TV_SANITIZE MATCHES "address")
+    message(FATAL_ERROR "TV_FUZZ=ON needs TV_SANITIZE=address,undefined (and clang)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()

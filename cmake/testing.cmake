@@ -8,8 +8,8 @@
 #       under WIN32_SOURCES and name_posix_test.cpp under POSIX_SOURCES, each
 #       built only on its OS.
 #   tv_add_fuzz(NAME SOURCES <src...> [LIBS <lib...>])
-#       a libFuzzer target; exists only in the fuzz build (TV_FUZZ=ON), where
-#       ctest runs it for TV_FUZZ_SECONDS.
+#       a libFuzzer target; exists only where TV_FUZZ=ON (the ASan+UBSan
+#       build), where ctest runs it for TV_FUZZ_SECONDS, labelled `fuzz`.
 #   tv_add_bench(NAME SOURCES <src...> [LIBS <lib...>])
 #       a benchmark program; native optimised builds only, never run by ctest.
 #   tv_deliverable(TARGET)
@@ -21,11 +21,7 @@ if(NOT DEFINED TV_CAN_RUN_TESTS)
 endif()
 set(TV_FUZZ_SECONDS 20 CACHE STRING "seconds each fuzz target runs under ctest")
 
-if(TV_FUZZ)
-  set(TV_BUILD_TESTS OFF)
-else()
-  set(TV_BUILD_TESTS ${TV_CAN_RUN_TESTS})
-endif()
+set(TV_BUILD_TESTS ${TV_CAN_RUN_TESTS})
 
 if(TV_BUILD_TESTS)
   enable_testing()
@@ -58,8 +54,6 @@ if(TV_BUILD_TESTS)
   target_precompile_headers(tv_test_pch PRIVATE
     <gtest/gtest.h> <algorithm> <cstring> <filesystem> <fstream> <functional>
     <map> <ostream> <sstream> <string> <vector>)
-elseif(TV_FUZZ)
-  enable_testing()
 endif()
 
 function(tv_add_gtest name)
@@ -96,7 +90,7 @@ function(tv_add_fuzz name)
     return()
   endif()
   add_executable(${name} ${F_SOURCES})
-  # Declared in their areas' folders, built side by side in build/fuzz/fuzz.
+  # Declared in their areas' folders, built side by side in build/<dir>/fuzz.
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)

@@ -3,7 +3,7 @@
 # ships) and Windows x64 (what the tests run under Wine).
 #   dist/linux/  native tools      dist/x86/  shipped 32-bit binaries
 #   dist/x64/    the same for x86-64
-# Usage: scripts/build.sh [--deliverables|--configure-only] [linux|x86|x64|asan|tsan|fuzz ...]
+# Usage: scripts/build.sh [--deliverables|--configure-only] [linux|x86|x64|asan|tsan ...]
 #   (default: linux x86 x64). --deliverables builds only what ships (and, in
 #   the linux build, the demo folder): no tests, no fixtures. --configure-only
 #   configures the builds and builds nothing.
@@ -45,11 +45,13 @@ build_one() {
              -DCMAKE_BUILD_TYPE=MinSizeRel -DTV_DIST_DIR="$root/dist/x64" ;;
     # The sanitizer builds use clang: with ASan and UBSan, GCC compiled the
     # test units 2.4 times as slowly (GCC builds the native tools above).
-    asan)  configure asan -DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=address,undefined \
+    # The ASan+UBSan build holds the fuzz targets too (build/asan/fuzz), so
+    # the code they share is compiled at -O1: unoptimised, libFuzzer tried 2
+    # to 4 times fewer inputs a second (the test programs stay at -O0).
+    asan)  configure asan -DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=address,undefined -DTV_FUZZ=ON \
+             "-DCMAKE_C_FLAGS_DEBUG=-g -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
              -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ ;;
     tsan)  configure tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_SANITIZE=thread \
-             -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ ;;
-    fuzz)  configure fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_FUZZ=ON \
              -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ ;;
     *) echo "build.sh: unknown build '$1'" >&2; exit 2 ;;
   esac

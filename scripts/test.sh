@@ -76,7 +76,7 @@ x86_skip_reason=$(tests/wine/loader_starts.sh) || true
 # one processor, mostly in the compiler checks, and took half a minute in
 # all between the builds. Their output is kept in build/configure.log.
 mkdir -p build
-scripts/build.sh --configure-only x64 asan tsan fuzz >build/configure.log 2>&1 &
+scripts/build.sh --configure-only x64 asan tsan >build/configure.log 2>&1 &
 configure_pid=$!
 if [ -z "$x86_skip_reason" ]; then
   timed "build x86" scripts/build.sh x86
@@ -86,7 +86,7 @@ else
 fi
 timed "build linux" scripts/build.sh linux
 wait "$configure_pid" || { cat build/configure.log; exit 1; }
-for build in x64 asan tsan fuzz; do
+for build in x64 asan tsan; do
   timed "build $build" scripts/build.sh "$build"
 done
 timed package scripts/package.sh
@@ -105,10 +105,11 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 # The fuzz targets two at a time beside the unit test runs and the Wine
 # runs, which left about half of the processors idle (the unit tests wait on
 # their longest programs, the Wine runs on Wine's server); one at a time,
-# beside the Wine runs only, they outlasted those by a minute.
-start_beside fuzz ctest_in fuzz -j2
+# beside the Wine runs only, they outlasted those by a minute. They are built
+# in the ASan+UBSan build, labelled `fuzz`.
+start_beside fuzz ctest_in asan -L fuzz -j2
 run native ctest_in linux -j2
-run asan+ubsan ctest_in asan -j2
+run asan+ubsan ctest_in asan -LE fuzz -j2
 run tsan ctest_in tsan -L threads
 
 # One fresh Wine prefix for this run, removed afterwards. Tests that need a
