@@ -15,6 +15,11 @@
 #   tv_deliverable(TARGET)
 #       puts a shipped binary (or native tool) into TV_DIST_DIR and makes it
 #       part of tv_deliverables, the target that builds only what ships.
+#
+# A test that takes ten seconds or more declares its COST, about its seconds
+# in the test command: `ctest -j` starts the costliest first. A fresh build
+# has no times of earlier runs, and ctest started those tests in the order
+# they were declared, so the longest could start last and run alone.
 
 if(NOT DEFINED TV_CAN_RUN_TESTS)
   set(TV_CAN_RUN_TESTS ON)

@@ -105,10 +105,19 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 # The fuzz targets two at a time beside the unit test runs and the Wine
 # runs, which left about half of the processors idle (the unit tests wait on
 # their longest programs, the Wine runs on Wine's server); one at a time,
-# beside the Wine runs only, they outlasted those by a minute. They are built
-# in the ASan+UBSan build, labelled `fuzz`.
-start_beside fuzz ctest_in asan -L fuzz -j2
-run native ctest_in linux -j2
+# beside the Wine runs only, they outlasted those by a minute. At the lowest
+# priority: each runs for a set time, so it then takes only what the runs
+# beside it leave idle, and no longer slows them. They are built in the
+# ASan+UBSan build, labelled `fuzz`.
+lowest_priority() {  # command...: run at nice 19, with all it starts
+  renice -n 19 -p "$BASHPID" >/dev/null
+  "$@"
+}
+start_beside fuzz lowest_priority ctest_in asan -L fuzz -j2
+# The native run is mostly its longest test (the playbook over SSH: half a
+# minute on its own, on about one processor): the runs after it start
+# beside it rather than wait for its end.
+start_beside native ctest_in linux -j2
 run asan+ubsan ctest_in asan -LE fuzz -j2
 run tsan ctest_in tsan -L threads
 
@@ -146,6 +155,7 @@ x86_win32() (
 )
 [ -n "$x86_skip_reason" ] || start_beside wine-x86-wow64 x86_wow64
 run wine-x64 ctest_in x64 -j2
+finish_beside native
 finish_beside fuzz
 if [ -z "$x86_skip_reason" ]; then
   finish_beside wine-x86-wow64

@@ -21,7 +21,8 @@ if(WIN32 AND TV_BUILD_TESTS)
             ${CMAKE_BINARY_DIR}/fixtures/signing $<TARGET_FILE:Sign> $<TARGET_FILE:planted_host>
             $<TARGET_FILE:Torvane> $<TARGET_FILE:torvane-scan> $<TARGET_FILE:sign-verify>
             $<TARGET_FILE:torvane-report> $<TARGET_FILE:torvane-make-demo>)
-  set_tests_properties(planted_libraries_wine PROPERTIES LABELS wine TIMEOUT 600 SKIP_RETURN_CODE 77)
+  set_tests_properties(planted_libraries_wine PROPERTIES LABELS wine TIMEOUT 600 SKIP_RETURN_CODE 77
+    COST 40)
 endif()
 
 # The same programs' imports, read from their images (the x86 deliverables

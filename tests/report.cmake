@@ -27,5 +27,5 @@ if(NOT WIN32 AND NOT TV_SANITIZE)
   add_test(NAME report_ansible
     COMMAND ${Python3_EXECUTABLE} ${TV_REPORT_TESTS_DIR}/ansible_test.py
       $<TARGET_FILE:torvane-scan> $<TARGET_FILE:torvane-report> $<TARGET_FILE:torvane-make-demo>)
-  set_tests_properties(report_ansible PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+  set_tests_properties(report_ansible PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77 COST 55)
 endif()

@@ -13,13 +13,14 @@ if(NOT WIN32)
   add_test(NAME scan_console
     COMMAND ${Python3_EXECUTABLE} ${TV_SCAN_TESTS_DIR}/console_test.py
       $<TARGET_FILE:torvane-scan> $<TARGET_FILE:torvane-make-demo>)
+  set_tests_properties(scan_console PROPERTIES COST 15)
 elseif(CMAKE_CROSSCOMPILING_EMULATOR)
   # The same end-to-end checks of the Windows scanner under Wine: removal goes
   # through the shell into Wine's recycle bin (the freedesktop.org trash).
   add_test(NAME scan_console_wine
     COMMAND ${Python3_EXECUTABLE} ${TV_SCAN_TESTS_DIR}/console_test.py
       $<TARGET_FILE:torvane-scan> $<TARGET_FILE:torvane-make-demo> ${CMAKE_CROSSCOMPILING_EMULATOR})
-  set_tests_properties(scan_console_wine PROPERTIES TIMEOUT 600)
+  set_tests_properties(scan_console_wine PROPERTIES TIMEOUT 600 COST 20)
 
   # The scan log's texts in GBK on a Chinese system.
   add_test(NAME scan_log_gbk COMMAND scan_test --gtest_filter=ScanLogWin32.*)
@@ -50,6 +51,6 @@ elseif(CMAKE_CROSSCOMPILING_EMULATOR)
     COMMAND ${CMAKE_SOURCE_DIR}/tests/ui/run_wow64.sh $<TARGET_FILE:Torvane> $<TARGET_FILE:tv_ui_driver>
       $<TARGET_FILE:torvane-scan> $<TARGET_FILE:torvane-make-demo> ${CMAKE_CROSSCOMPILING_EMULATOR}
       $<TARGET_FILE:tv_sweep_target> ${other_target})
-  set_tests_properties(scan_wow64_wine PROPERTIES LABELS "wine;ui;wow64" TIMEOUT 900
+  set_tests_properties(scan_wow64_wine PROPERTIES LABELS "wine;ui;wow64" TIMEOUT 900 COST 30
     ENVIRONMENT "TV_MAKE_PE=${TV_MAKE_PE}")
 endif()

@@ -14,7 +14,7 @@ if(WIN32 AND TV_BUILD_TESTS)
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/sign/wine_check.sh $<TARGET_FILE:Sign>
             $<TARGET_FILE:sign_dll_check> $<TARGET_FILE:sign_make_catalog>
             ${CMAKE_BINARY_DIR}/fixtures/signing)
-  set_tests_properties(sign_dll_wine PROPERTIES LABELS wine TIMEOUT 300)
+  set_tests_properties(sign_dll_wine PROPERTIES LABELS wine TIMEOUT 300 COST 20)
 
   # Loaded, called, unloaded twenty times; the caller's own exceptions and
   # fault handling still work after each unload.
@@ -24,7 +24,7 @@ if(WIN32 AND TV_BUILD_TESTS)
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/sign/unload_check.sh $<TARGET_FILE:Sign>
             $<TARGET_FILE:sign_unload_check> $<TARGET_FILE:sign_make_catalog>
             ${CMAKE_BINARY_DIR}/fixtures/signing)
-  set_tests_properties(sign_dll_unload_wine PROPERTIES LABELS wine TIMEOUT 300)
+  set_tests_properties(sign_dll_unload_wine PROPERTIES LABELS wine TIMEOUT 300 COST 15)
 endif()
 
 if(WIN32 AND TV_BUILD_TESTS AND CMAKE_SIZEOF_VOID_P EQUAL 8)

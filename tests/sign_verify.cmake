@@ -17,7 +17,7 @@ elseif(TV_WINE)
     COMMAND ${Python3_EXECUTABLE} ${TV_SIGN_VERIFY_TEST} $<TARGET_FILE:sign-verify>
             ${CMAKE_BINARY_DIR}/fixtures/signing ${CMAKE_BINARY_DIR}/fixtures/modern
             ${CMAKE_BINARY_DIR}/cache/debian-signed ${TV_WINE})
-  set_tests_properties(sign_verify_tool_wine PROPERTIES LABELS wine TIMEOUT 600)
+  set_tests_properties(sign_verify_tool_wine PROPERTIES LABELS wine TIMEOUT 600 COST 45)
 endif()
 # The fixtures come with the tool's unit tests (the deliverable stays free
 # of them).

@@ -16,7 +16,7 @@ if(WIN32 AND TV_BUILD_TESTS)
             $<TARGET_FILE:tv_fake_worm>)
   # Their trees' images come from tv-make-pe (tests/ui/make_tree.py).
   add_dependencies(tv_ui_driver tv_make_pe)
-  set_tests_properties(ui_dialog ui_end_to_end PROPERTIES LABELS "wine;ui" TIMEOUT 600
+  set_tests_properties(ui_dialog ui_end_to_end PROPERTIES LABELS "wine;ui" TIMEOUT 600 COST 30
     ENVIRONMENT "TV_MAKE_PE=${TV_MAKE_PE}")
 
 endif()
