@@ -128,17 +128,26 @@ cleanup() { WINEPREFIX=$wine_prefix wineserver -k >/dev/null 2>&1 || true; rm -r
 trap 'cleanup; stop_beside' EXIT
 export WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
-tests/wine/keep_server.sh
+tests/wine/keep_server.sh --until-killed
 
 # The x86 build in a 64-bit (WoW64) prefix of its own, side by side with
 # the x64 build's run; then its dialog end to end, exports and console in a
 # 32-bit prefix.
 x86_prefix=$(mktemp -d /tmp/tv-wine-x86.XXXXXX)
-trap 'cleanup; stop_beside; rm -rf "$x86_prefix" "$x86_prefix.win32"' EXIT
+# Their servers stay up until ended (keep_server.sh --until-killed): each
+# run ends its own, and a test command stopped early ends them here.
+x86_cleanup() {
+  local p
+  for p in "$x86_prefix/wow64" "$x86_prefix.win32"; do
+    [ ! -d "$p" ] || WINEPREFIX=$p wineserver -k >/dev/null 2>&1 || true
+  done
+  rm -rf "$x86_prefix" "$x86_prefix.win32"
+}
+trap 'cleanup; x86_cleanup; stop_beside' EXIT
 x86_wow64() (
   export WINEPREFIX=$x86_prefix/wow64
   /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
-  tests/wine/keep_server.sh
+  tests/wine/keep_server.sh --until-killed
   status=0
   ctest_in x86 -j1 || status=$?
   wineserver -k >/dev/null 2>&1 || true
@@ -147,7 +156,7 @@ x86_wow64() (
 x86_win32() (
   export WINEPREFIX=$x86_prefix.win32 WINEARCH=win32
   /usr/lib/wine/wine wineboot -i >/dev/null 2>&1 || true
-  tests/wine/keep_server.sh
+  tests/wine/keep_server.sh --until-killed
   status=0
   ctest_in x86 -R '^(ui_end_to_end|sign_dll_wine|sign_dll_unload_wine|sign_dll_binding|scan_console_wine)$' || status=$?
   wineserver -k >/dev/null 2>&1 || true

@@ -5,10 +5,18 @@
 # The services take the standard streams of the program that starts them
 # and outlive it: started here on /dev/null, they hold no caller's pipe open
 # (a test reading a program's output to its end would wait for them).
-# Usage: keep_server.sh, once the prefix is booted.
+# Usage: keep_server.sh [--until-killed], once the prefix is booted.
+#   --until-killed: the server stays up until its caller ends it
+#   (wineserver -k), for a prefix that many tests share: in a run whose
+#   tests with prefixes of their own took more than a minute in all, the
+#   shared server ended, and the next test's program started it again on
+#   that test's output pipe, which the test then read until the server
+#   ended.
 # A server already running keeps its own way: the new one starts once it
 # has ended.
+persist=-p60
+[ "${1:-}" != --until-killed ] || persist=-p
 wineserver -w
-wineserver -p60 </dev/null >/dev/null 2>&1
+wineserver "$persist" </dev/null >/dev/null 2>&1
 "$(sh "$(dirname "$0")/loader.sh")" cmd /c exit </dev/null >/dev/null 2>&1
 exit 0
