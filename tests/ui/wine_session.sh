@@ -25,19 +25,21 @@ tv_cleanup() {
 }
 trap tv_cleanup EXIT
 
-# A display number nobody holds.
-tv_display=
-for n in $(seq 90 140); do
-  if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then tv_display=$n; break; fi
-done
-[ -n "$tv_display" ] || { echo "no free X display" >&2; exit 1; }
-Xvfb :$tv_display -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# A display number nobody holds, taken by the X server itself (-displayfd),
+# which writes it once it accepts clients: two sessions starting at once
+# each found the same number free and the second server failed, ending the
+# first session's programs.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tv_session_dir/display" >/dev/null 2>&1 &
 tv_xvfb_pid=$!
-export DISPLAY=:$tv_display
-for _ in $(seq 100); do
-  [ -e /tmp/.X11-unix/X$tv_display ] && break
+tv_display=
+for _ in $(seq 200); do
+  if read -r tv_display <"$tv_session_dir/display" 2>/dev/null; then break; fi
+  tv_display=
+  kill -0 "$tv_xvfb_pid" 2>/dev/null || break
   sleep 0.05
 done
+[ -n "$tv_display" ] || { echo "the X server did not start" >&2; exit 1; }
+export DISPLAY=:$tv_display
 
 # Bounds for a boot that hangs, not for a slow one: an emulated machine
 # takes minutes over what takes seconds here.
