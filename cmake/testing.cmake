@@ -53,6 +53,18 @@ if(TV_BUILD_TESTS)
   # GoogleTest and the standard library took another seventh: every test
   # program reuses one precompiled header of them.
   set(TV_TEST_COMPILE_OPTIONS -O0)
+  # With GCC each test program's files are compiled as one unit (a unity
+  # build): a quarter less compiling of the test programs natively, a
+  # seventh under mingw. Clang's ASan+UBSan build compiled the large units
+  # more slowly (a sixth), so there each file stays a unit. Names local to
+  # a test file are therefore unique within its program; GCC's warning
+  # about such names' types as bases (-Wsubobject-linkage), which is meant
+  # for headers, is off for them.
+  set(TV_TEST_UNITY OFF)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(TV_TEST_UNITY ON)
+    list(APPEND TV_TEST_COMPILE_OPTIONS -Wno-subobject-linkage)
+  endif()
   add_library(tv_test_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/test_pch.cpp)
   target_link_libraries(tv_test_pch PUBLIC GTest::gtest)
   target_compile_options(tv_test_pch PRIVATE ${TV_TEST_COMPILE_OPTIONS})
@@ -80,6 +92,7 @@ function(tv_add_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${TV_TEST_COMPILE_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM tv_test_pch)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${TV_TEST_UNITY})
   add_test(NAME ${name} COMMAND ${name})
   if("threads" IN_LIST T_LABELS)
     add_dependencies(tv_threads_tests ${name})

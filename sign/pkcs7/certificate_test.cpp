@@ -10,8 +10,6 @@
 
 namespace {
 
-Bytes SpanBytes(const uint8_t* pb, uint32_t cb) { return pb ? Bytes(pb, pb + cb) : Bytes(); }
-Bytes Text(const char* sz) { return Bytes(sz, sz + std::char_traits<char>::length(sz)); }
 
 TEST(ParseCertificate, ReadsEveryFieldOfAVersion3Certificate) {
   const CertificateParts parts;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sign/pkcs7/object_ids.h"
@@ -17,6 +18,12 @@ inline Bytes Cat(std::initializer_list<Bytes> parts) {
   for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
   return out;
 }
+
+// The characters of a text as bytes.
+inline Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// The bytes a parsed view points at (none for a null pointer).
+inline Bytes SpanBytes(const uint8_t* pb, uint32_t cb) { return pb ? Bytes(pb, pb + cb) : Bytes(); }
 
 inline Bytes Cat(const std::vector<Bytes>& parts) {
   Bytes out;

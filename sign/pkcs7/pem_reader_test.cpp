@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 using Bytes = std::vector<uint8_t>;
+
+namespace {
 
 struct Base64Row {
   const char* szName;

@@ -13,27 +13,17 @@
 #include "sign/pkcs7/root_store.h"
 #include "sign/pkcs7/signed_data.h"
 #include "sign/pkcs7/signer_chain.h"
+#include "sign/pkcs7/der_builder_test.h"
 #include "sign/pkcs7/test_registry.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
-Bytes Fixture(const char* pszName) { return ReadFileBytes(FixturePath("signing", pszName)); }
 
 void WriteFile(const fs::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 struct RootFilesRow {
   const char* szName;
@@ -46,41 +36,41 @@ struct RootFilesRow {
 
 void PrintTo(const RootFilesRow& row, std::ostream* os) { *os << row.szName; }
 
-const RootFilesRow kRows[] = {
+const RootFilesRow kRootFilesRows[] = {
     {"der_file",
      [](const fs::path& w) {
-       WriteFile(w / "root.cer", Fixture("root.der"));
+       WriteFile(w / "root.cer", ReadFixture("signing", "root.der"));
        return w / "root.cer";
      },
      ROOT_FILES_OK, 1, 1, 0, 0, {"root.der"}},
     {"pem_file",
      [](const fs::path& w) {
-       WriteFile(w / "root.pem", Fixture("root.pem"));
+       WriteFile(w / "root.pem", ReadFixture("signing", "root.pem"));
        return w / "root.pem";
      },
      ROOT_FILES_OK, 1, 1, 0, 0, {"root.der"}},
     {"pem_bundle_with_comments_and_a_bad_block",
      [](const fs::path& w) {
        WriteFile(w / "bundle.crt",
-                 Cat({Text("# roots\n"), Fixture("root.pem"), Text("\nsecond:\n"),
-                      Fixture("root-e3.pem"),
+                 Cat({Text("# roots\n"), ReadFixture("signing", "root.pem"), Text("\nsecond:\n"),
+                      ReadFixture("signing", "root-e3.pem"),
                       Text("-----BEGIN CERTIFICATE-----\nMAA=\n-----END CERTIFICATE-----\n")}));
        return w / "bundle.crt";
      },
      ROOT_FILES_OK, 1, 2, 1, 0, {"root.der", "root-e3.der"}},
     {"same_root_twice_listed_once",
      [](const fs::path& w) {
-       WriteFile(w / "twice.pem", Cat({Fixture("root.pem"), Fixture("root.pem")}));
+       WriteFile(w / "twice.pem", Cat({ReadFixture("signing", "root.pem"), ReadFixture("signing", "root.pem")}));
        return w / "twice.pem";
      },
      ROOT_FILES_OK, 1, 2, 0, 0, {"root.der"}},
     {"folder_of_files_not_subfolders",
      [](const fs::path& w) {
        fs::create_directories(w / "roots" / "sub");
-       WriteFile(w / "roots" / "a.der", Fixture("root.der"));
-       WriteFile(w / "roots" / "b.pem", Fixture("root-e3.pem"));
+       WriteFile(w / "roots" / "a.der", ReadFixture("signing", "root.der"));
+       WriteFile(w / "roots" / "b.pem", ReadFixture("signing", "root-e3.pem"));
        WriteFile(w / "roots" / "README", Text("not a certificate\n"));
-       WriteFile(w / "roots" / "sub" / "inter.der", Fixture("inter.der"));
+       WriteFile(w / "roots" / "sub" / "inter.der", ReadFixture("signing", "inter.der"));
        return w / "roots";
      },
      ROOT_FILES_OK, 3, 2, 1, 0, {"root.der", "root-e3.der"}},
@@ -100,7 +90,7 @@ const RootFilesRow kRows[] = {
      ROOT_FILES_NONE_FOUND, 1, 0, 1, 0, {}},
     {"der_with_a_trailing_byte",
      [](const fs::path& w) {
-       WriteFile(w / "root.der", Cat({Fixture("root.der"), Bytes{0x00}}));
+       WriteFile(w / "root.der", Cat({ReadFixture("signing", "root.der"), Bytes{0x00}}));
        return w / "root.der";
      },
      ROOT_FILES_NONE_FOUND, 1, 0, 1, 0, {}},
@@ -113,7 +103,7 @@ const RootFilesRow kRows[] = {
     {"elliptic_curve_certificate_beside_an_rsa_root",
      [](const fs::path& w) {
        WriteFile(w / "ec.der", ReadFileBytes(FixturePath("modern", "leaf-ecdsa.der")));
-       WriteFile(w / "root.der", Fixture("root.der"));
+       WriteFile(w / "root.der", ReadFixture("signing", "root.der"));
        return w;
      },
      ROOT_FILES_OK, 2, 1, 0, 1, {"root.der"}},
@@ -154,19 +144,19 @@ TEST_P(RootFiles, Loads) {
   ASSERT_EQ(RootThumbprints().size(), row.roots.size());
   ASSERT_EQ(RootCertificates().size(), row.roots.size());
   for (const char* pszRoot : row.roots) {
-    const std::string thumb = Thumbprint(Fixture(pszRoot));
+    const std::string thumb = Thumbprint(ReadFixture("signing", pszRoot));
     EXPECT_EQ(std::count(RootThumbprints().begin(), RootThumbprints().end(), thumb), 1) << pszRoot;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, RootFiles, testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(Rows, RootFiles, testing::ValuesIn(kRootFilesRows),
                          [](const auto& row) { return std::string(row.param.szName); });
 
 // A root from a file serves the chain walk as a registry root does: a
 // signature carrying leaf and intermediate chains to it, and not to
 // another root.
 TEST(RootFilesChain, FileRootTrustsTheChain) {
-  const Bytes signature = Fixture("sha1-chain.p7");
+  const Bytes signature = ReadFixture("signing", "sha1-chain.p7");
   SignedDataView view;
   ASSERT_TRUE(ParseSignedData(signature.data(), signature.data() + signature.size(), &view));
   const CertificateRecord* pSigner = SelectSignerCertificate(view);
@@ -174,7 +164,7 @@ TEST(RootFilesChain, FileRootTrustsTheChain) {
 
   for (const char* pszRoot : {"root-e3.der", "root.der"}) {
     ReleaseRootStore();
-    const Bytes root = Fixture(pszRoot);
+    const Bytes root = ReadFixture("signing", pszRoot);
     RootFilesSummary summary;
     AddRootsFromBytes(root.data(), root.size(), &summary);
     ASSERT_EQ(summary.nAdded, 1u);

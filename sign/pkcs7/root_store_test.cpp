@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "sign/pkcs7/der_builder_test.h"
 #include "sign/pkcs7/test_registry.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 Bytes Le32(uint32_t v) {
   return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
@@ -23,14 +22,6 @@ Bytes Property(uint32_t dwId, uint32_t cbClaimed, const Bytes& data) {
   return out;
 }
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-Bytes Fixture(const char* name) { return ReadFileBytes(FixturePath("signing", name)); }
-
 struct BlobRow {
   const char* szName;
   std::function<Bytes()> make;
@@ -38,17 +29,17 @@ struct BlobRow {
 };
 
 const Bytes& Root() {
-  static const Bytes cert = Fixture("root.der");
+  static const Bytes cert = ReadFixture("signing", "root.der");
   return cert;
 }
 
 const BlobRow kBlobRows[] = {
     {"CertificateAlone", [] { return MakeRootBlob(Root(), false); }, "root"},
     {"AfterOtherProperties", [] { return MakeRootBlob(Root(), true); }, "root"},
-    {"Version1Certificate", [] { return MakeRootBlob(Fixture("leaf-v1.der"), false); }, "leaf-v1"},
+    {"Version1Certificate", [] { return MakeRootBlob(ReadFixture("signing", "leaf-v1.der"), false); }, "leaf-v1"},
     {"TrailingBytesIgnored", [] { return Cat({MakeRootBlob(Root(), false), Bytes(9, 0xEE)}); }, "root"},
     {"FirstCertificatePropertyWins",
-     [] { return Cat({MakeRootBlob(Root(), false), MakeRootBlob(Fixture("leaf.der"), false)}); }, "root"},
+     [] { return Cat({MakeRootBlob(Root(), false), MakeRootBlob(ReadFixture("signing", "leaf.der"), false)}); }, "root"},
     {"Empty", [] { return Bytes(); }, nullptr},
     {"ShorterThanAHeader", [] { return Bytes(11, 0); }, nullptr},
     {"NoCertificateProperty", [] { return Property(3, 4, {1, 2, 3, 4}); }, nullptr},
@@ -84,7 +75,7 @@ TEST_P(RootBlob, ReadsTheFirstCertificatePropertyOnly) {
   EXPECT_EQ(root.SerialNumber, HexBytes(DescriptionValue(txt, "serial")));
   EXPECT_EQ(root.Modulus, HexBytes(DescriptionValue(txt, "modulus")));
   EXPECT_EQ(root.Exponent, HexBytes(DescriptionValue(txt, "exponent")));
-  Bytes cert = Fixture((std::string(row.szCert) + ".der").c_str());
+  Bytes cert = ReadFixture("signing", (std::string(row.szCert) + ".der").c_str());
   size_t dwIssuer = std::stoul(DescriptionValue(txt, "issuer_name_offset"));
   size_t cbIssuer = std::stoul(DescriptionValue(txt, "issuer_name_length"));
   EXPECT_EQ(root.IssuerName, Bytes(cert.begin() + dwIssuer, cert.begin() + dwIssuer + cbIssuer));
@@ -105,7 +96,7 @@ TEST(RootBlob, EveryPrefixOfAValidBlobStaysInBounds) {
 
 TEST(RootStore, ReadsRootThenAuthRootInRegistryOrder) {
   CTestRegistry registry;
-  Bytes root = Root(), rootE3 = Fixture("root-e3.der"), inter = Fixture("inter.der");
+  Bytes root = Root(), rootE3 = ReadFixture("signing", "root-e3.der"), inter = ReadFixture("signing", "inter.der");
   Bytes blobRoot = MakeRootBlob(root, true), blobE3 = MakeRootBlob(rootE3, false);
   Bytes blobInter = MakeRootBlob(inter, false);
   Bytes tooLong = MakeRootBlob(root, false);

@@ -7,9 +7,9 @@
 
 #include "sign/pkcs7/test_registry.h"
 
-namespace {
-
 using Bytes = std::vector<uint8_t>;
+
+namespace {
 
 // A certificate read from a fixture; its record points into m_der.
 struct ParsedCert {

@@ -10,7 +10,6 @@
 
 namespace {
 
-Bytes SpanBytes(const uint8_t* pb, uint32_t cb) { return pb ? Bytes(pb, pb + cb) : Bytes(); }
 
 Bytes Attribute(const Bytes& oid, const Bytes& values) { return Seq({oid, values}); }
 Bytes MessageDigest(const Bytes& digest) { return Attribute(Oid(OID_MESSAGE_DIGEST), Set({Octets(digest)})); }
@@ -48,7 +47,7 @@ struct SignedDataRow {
 
 void PrintTo(const SignedDataRow& row, std::ostream* os) { *os << row.szName; }
 
-void NoCheck(const SignedDataView&) {}
+void NoViewCheck(const SignedDataView&) {}
 
 Bytes Md5DigestInfo(size_t cb) { return Seq({AlgorithmId(OID_MD5), Octets(Filled(cb, 0xD5))}); }
 
@@ -77,38 +76,38 @@ const SignedDataRow kSignedDataRows[] = {
      [](SignedDataParts& p) {
        p.digestAlgorithms = Set({AlgorithmId(OID_SHA1), AlgorithmId(OID_MD5)});
      },
-     false, NoCheck},
+     false, NoViewCheck},
     {"unknown_digest_algorithm_fails",
      [](SignedDataParts& p) { p.digestAlgorithms = Set({AlgorithmId(OID_SHA256)}); }, false,
-     NoCheck},
+     NoViewCheck},
     {"digest_algorithm_without_null_parameters_fails",
      [](SignedDataParts& p) { p.digestAlgorithms = Set({Seq({Oid(OID_SHA1)})}); }, false,
-     NoCheck},
+     NoViewCheck},
     {"sha1_identifier_with_an_extra_byte_fails",
      [](SignedDataParts& p) {
        p.signerDigest = Seq({Tlv(0x06, {0x2B, 0x0E, 0x03, 0x02, 0x1A, 0x00}), Null()});
      },
-     false, NoCheck},
+     false, NoViewCheck},
     {"other_content_type_fails",
-     [](SignedDataParts& p) { p.contentType = Oid(OID_DATA); }, false, NoCheck},
-    {"version_2_fails", [](SignedDataParts& p) { p.version = Int({0x02}); }, false, NoCheck},
+     [](SignedDataParts& p) { p.contentType = Oid(OID_DATA); }, false, NoViewCheck},
+    {"version_2_fails", [](SignedDataParts& p) { p.version = Int({0x02}); }, false, NoViewCheck},
     {"version_of_two_bytes_fails", [](SignedDataParts& p) { p.version = Int({0x00, 0x01}); },
-     false, NoCheck},
+     false, NoViewCheck},
     {"signer_version_3_fails", [](SignedDataParts& p) { p.signerVersion = Int({0x03}); }, false,
-     NoCheck},
+     NoViewCheck},
     {"content_type_of_the_content_is_not_compared",
-     [](SignedDataParts& p) { p.indirectType = Oid(OID_DATA); }, true, NoCheck},
+     [](SignedDataParts& p) { p.indirectType = Oid(OID_DATA); }, true, NoViewCheck},
     {"sha1_digest_of_16_bytes_fails",
      [](SignedDataParts& p) {
        p.digestInfo = Seq({AlgorithmId(OID_SHA1), Octets(Filled(16, 0xD1))});
      },
-     false, NoCheck},
+     false, NoViewCheck},
     {"md5_digest_of_20_bytes_fails", [](SignedDataParts& p) { p.digestInfo = Md5DigestInfo(20); },
-     false, NoCheck},
+     false, NoViewCheck},
     {"empty_certificates_fail", [](SignedDataParts& p) { p.certificates = Tlv(0xA0, {}); }, false,
-     NoCheck},
+     NoViewCheck},
     {"missing_certificates_fail", [](SignedDataParts& p) { p.certificates.clear(); }, false,
-     NoCheck},
+     NoViewCheck},
     {"two_certificates_in_order",
      [](SignedDataParts& p) {
        CertificateParts second;
@@ -160,10 +159,10 @@ const SignedDataRow kSignedDataRows[] = {
        bad.bKeyUnusedBits = 1;
        p.certificates = Tlv(0xA0, Cat({Tlv(0xA1, Seq({})), bad.Build()}));
      },
-     false, NoCheck},
+     false, NoViewCheck},
     {"element_of_the_set_running_past_the_entry_fails",
      [](SignedDataParts& p) { p.certificates = Tlv(0xA0, {0xA1, 0x83, 0xFF, 0xFF, 0xFF}); },
-     false, NoCheck},
+     false, NoViewCheck},
     {"certificate_running_past_the_certificates_element_fails",
      [](SignedDataParts& p) {
        // The certificates element ends inside its certificate, right where
@@ -179,7 +178,7 @@ const SignedDataRow kSignedDataRows[] = {
                               static_cast<uint8_t>(cbClaimed)},
                              cert});
      },
-     false, NoCheck},
+     false, NoViewCheck},
     {"unusable_certificate_stays_in_the_list",
      [](SignedDataParts& p) {
        CertificateParts unusable;
@@ -195,7 +194,7 @@ const SignedDataRow kSignedDataRows[] = {
        EXPECT_EQ(v.Certificates[0].nSignatureDigest, DIGEST_NONE);
      }},
     {"crls_between_certificates_and_signers_fail",
-     [](SignedDataParts& p) { p.afterCertificates = Tlv(0xA1, Seq({})); }, false, NoCheck},
+     [](SignedDataParts& p) { p.afterCertificates = Tlv(0xA1, Seq({})); }, false, NoViewCheck},
     {"issuer_of_the_signer_is_not_compared",
      [](SignedDataParts& p) {
        p.issuerAndSerial = Seq({Seq({}), Int({0x77})});
@@ -218,34 +217,34 @@ const SignedDataRow kSignedDataRows[] = {
      [](SignedDataParts& p) {
        p.attributes = {MessageDigest(Filled(20, 0x3D)), Octets({0x00})};
      },
-     true, NoCheck},
+     true, NoViewCheck},
     {"no_message_digest_fails",
      [](SignedDataParts& p) {
        p.attributes = {Attribute(Oid(OID_CONTENT_TYPE), Set({Oid(OID_DATA)}))};
      },
-     false, NoCheck},
+     false, NoViewCheck},
     {"empty_authenticated_attributes_fail", [](SignedDataParts& p) { p.attributes.clear(); },
-     false, NoCheck},
+     false, NoViewCheck},
     {"attribute_not_a_sequence_before_the_digest_fails",
      [](SignedDataParts& p) {
        p.attributes = {Set({Oid(OID_CONTENT_TYPE)}), MessageDigest(Filled(20, 0x3D))};
      },
-     false, NoCheck},
+     false, NoViewCheck},
     {"attribute_without_identifier_fails",
      [](SignedDataParts& p) {
        p.attributes = {Seq({Null()}), MessageDigest(Filled(20, 0x3D))};
      },
-     false, NoCheck},
+     false, NoViewCheck},
     {"message_digest_values_not_a_set_fail",
      [](SignedDataParts& p) {
        p.attributes = {Attribute(Oid(OID_MESSAGE_DIGEST), Seq({Octets(Filled(20, 1))}))};
      },
-     false, NoCheck},
+     false, NoViewCheck},
     {"encrypted_digest_not_an_octet_string_fails",
      [](SignedDataParts& p) { p.encryptedDigest = Tlv(0x03, Filled(128, 0xED)); }, false,
-     NoCheck},
+     NoViewCheck},
     {"encryption_algorithm_is_not_compared",
-     [](SignedDataParts& p) { p.encryptionAlgorithm = Seq({}); }, true, NoCheck},
+     [](SignedDataParts& p) { p.encryptionAlgorithm = Seq({}); }, true, NoViewCheck},
 };
 
 class ParseSignedDataRows : public testing::TestWithParam<SignedDataRow> {};

@@ -7,31 +7,22 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <ostream>
 #include <string>
 
 #include "sign/pkcs7/signed_data.h"
+#include "sign/pkcs7/test_registry.h"
+
+using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 using Description = std::map<std::string, std::string>;
-
-std::string FixturePath(const std::string& name) {
-  const char* psz = std::getenv("TV_BINARY_DIR");
-  return std::string(psz ? psz : ".") + "/fixtures/signing/" + name;
-}
-
-Bytes ReadBytes(const std::string& name) {
-  std::ifstream file(FixturePath(name), std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 Description ReadDescription(const std::string& name) {
   Description description;
-  std::ifstream file(FixturePath(name));
+  std::ifstream file(FixturePath("signing", name));
   std::string line;
   while (std::getline(file, line)) {
     const size_t eq = line.find('=');
@@ -157,9 +148,9 @@ class RealSignature : public testing::TestWithParam<Fixture> {};
 
 TEST_P(RealSignature, ParsesLikeOpensslReadsIt) {
   const std::string name = GetParam().szName;
-  const Bytes der = ReadBytes(name + ".p7");
+  const Bytes der = ReadFixture("signing", name + ".p7");
   const Description d = ReadDescription(name + ".p7.txt");
-  ASSERT_FALSE(der.empty()) << "missing fixture " << FixturePath(name + ".p7");
+  ASSERT_FALSE(der.empty()) << "missing fixture " << FixturePath("signing", name + ".p7");
   const uint8_t* pb = der.data();
   SignedDataView v;
   ASSERT_TRUE(ParseSignedData(pb, pb + der.size(), &v));
@@ -192,7 +183,7 @@ TEST_P(RealSignature, ParsesLikeOpensslReadsIt) {
     const std::string stem = name + ".cert" + std::to_string(i);
     const CertificateRecord& r = v.Certificates[i];
     EXPECT_EQ(Offset(r.pbEncoded, pb), Number(d, "cert" + std::to_string(i) + "_offset"));
-    EXPECT_EQ(Bytes(r.pbEncoded, r.pbEncoded + r.cbEncoded), ReadBytes(stem + ".der"));
+    EXPECT_EQ(Bytes(r.pbEncoded, r.pbEncoded + r.cbEncoded), ReadFixture("signing", stem + ".der"));
     ExpectCertificate(r, ReadDescription(stem + ".txt"));
   }
   GetParam().check(v);
@@ -202,8 +193,8 @@ TEST_P(RealSignature, ParsesLikeOpensslReadsIt) {
 // certificate table, bounded by the end of the table's first entry.
 TEST_P(RealSignature, ParsesInsideTheSignedImage) {
   const std::string name = GetParam().szName;
-  const Bytes image = ReadBytes(name + ".exe");
-  const Bytes der = ReadBytes(name + ".p7");
+  const Bytes image = ReadFixture("signing", name + ".exe");
+  const Bytes der = ReadFixture("signing", name + ".p7");
   ASSERT_GT(image.size(), 0x200u);
   uint32_t lfanew = 0, table = 0, size = 0, length = 0;
   std::memcpy(&lfanew, &image[0x3C], 4);

@@ -30,10 +30,6 @@ std::string SubjectName(const CertificateRecord* p) {
   return std::string(reinterpret_cast<const char*>(p->pbSubjectCN), p->cbSubjectCN);
 }
 
-Bytes Fixture(const char* szDir, const std::string& name) {
-  return ReadFileBytes(FixturePath(szDir, name));
-}
-
 enum RootForm { BLOB_BY_THUMBPRINT, NAME_ONLY, BLOB_TOO_LONG };
 
 struct StoredRoot {
@@ -91,7 +87,7 @@ TEST_P(Chain, SelectsTheSignerAndWalksToARegistryRoot) {
   const ChainRow& row = GetParam();
   CTestRegistry registry;
   for (const StoredRoot& root : row.roots) {
-    Bytes cert = Fixture(root.szDir, root.szCert);
+    Bytes cert = ReadFixture(root.szDir, root.szCert);
     ASSERT_FALSE(cert.empty()) << root.szCert;
     Bytes blob = MakeRootBlob(cert, true);
     if (root.form == BLOB_TOO_LONG) blob.resize(ROOT_BLOB_CAPACITY + 1, 0);
@@ -113,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Chain, testing::ValuesIn(kChainRows),
 class ChainWithRoot : public testing::Test {
  protected:
   void SetUp() override {
-    Bytes cert = Fixture("signing", "root.der");
+    Bytes cert = ReadFixture("signing", "root.der");
     m_blob = MakeRootBlob(cert, false);
     m_registry.AddKey(ROOT_STORE_KEY, Thumbprint(cert), &m_blob);
     LoadRootStore(ROOT_STORE_KEY);
@@ -164,7 +160,7 @@ TEST_F(ChainWithRoot, ALinkSignedWithAnUnknownAlgorithmBreaksTheChain) {
 
 TEST_F(ChainWithRoot, SelfSignedSignerOutsideTheStoresFails) {
   // root-e3 carried as its own signer: self-issued, not in the registry.
-  Bytes der = Fixture("signing", "root-e3.der");
+  Bytes der = ReadFixture("signing", "root-e3.der");
   SignedDataView view;
   view.Certificates.resize(1);
   const uint8_t* pbNext = nullptr;
@@ -234,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, OiwChain, testing::ValuesIn(kOiwRows),
 // intermediate; the stored root vouches for the last) within its validity
 // at the given time, with the reason in words; the classic walk ignores time.
 TEST_F(ChainWithRoot, ModernWalkChecksValidityAtTheGivenTime) {
-  Bytes der = Fixture("signing", "sha1-chain.p7");
+  Bytes der = ReadFixture("signing", "sha1-chain.p7");
   SignedDataView view;
   ASSERT_TRUE(ParseSignedData(der.data(), der.data() + der.size(), &view, PROFILE_MODERN));
   const CertificateRecord* pSigner = SelectSignerCertificate(view);
@@ -275,7 +271,7 @@ TEST_F(ChainWithRoot, ModernWalkChecksValidityAtTheGivenTime) {
 // The signer's extended key usage, when it has one, must allow the purpose
 // asked for; the intermediate's is not looked at.
 TEST_F(ChainWithRoot, ModernWalkChecksTheSignersKeyUsage) {
-  Bytes der = Fixture("signing", "sha1-chain.p7");
+  Bytes der = ReadFixture("signing", "sha1-chain.p7");
   SignedDataView view;
   ASSERT_TRUE(ParseSignedData(der.data(), der.data() + der.size(), &view, PROFILE_MODERN));
   CertificateRecord* pSigner = const_cast<CertificateRecord*>(SelectSignerCertificate(view));

@@ -66,6 +66,10 @@ std::string FixturePath(const char* pszSub, const std::string& name) {
   return std::string(pszDir != nullptr ? pszDir : ".") + "/fixtures/" + pszSub + "/" + name;
 }
 
+std::vector<uint8_t> ReadFixture(const char* pszSub, const std::string& name) {
+  return ReadFileBytes(FixturePath(pszSub, name));
+}
+
 std::string DescriptionValue(const std::string& path, const std::string& key) {
   std::ifstream in(path);
   std::string line;

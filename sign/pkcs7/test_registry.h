@@ -42,6 +42,8 @@ int64_t ReadFetchTime(const std::string& path);
 
 // $TV_BINARY_DIR/fixtures/<sub>/<name>: the files the build made for tests.
 std::string FixturePath(const char* pszSub, const std::string& name);
+// The bytes of that file (none when it cannot be read).
+std::vector<uint8_t> ReadFixture(const char* pszSub, const std::string& name);
 // key=value lines of a fixture description (.txt beside the fixture).
 std::string DescriptionValue(const std::string& path, const std::string& key);
 std::vector<uint8_t> HexBytes(const std::string& hex);

@@ -18,8 +18,6 @@ inline Bytes Sha1Of(const Bytes& bytes) {
   return digest;
 }
 
-inline Bytes Text(const char* sz) { return Bytes(sz, sz + std::char_traits<char>::length(sz)); }
-
 inline Bytes Attribute(const Bytes& oid, std::initializer_list<Bytes> values) {
   return Seq({oid, Tlv(0x31, Cat(values))});
 }

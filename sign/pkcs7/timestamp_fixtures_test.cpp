@@ -12,9 +12,9 @@
 #include "sign/pkcs7/test_registry.h"
 #include "sign/pkcs7/timestamp.h"
 
-namespace {
-
 using Bytes = std::vector<uint8_t>;
+
+namespace {
 
 constexpr int64_t TS_TIME = 1577836800;  // -TSA-time of the fixtures: 2020-01-01 00:00:00
 
@@ -49,7 +49,7 @@ struct FixtureRow {
 
 void PrintTo(const FixtureRow& row, std::ostream* os) { *os << row.szFile; }
 
-const FixtureRow kRows[] = {
+const FixtureRow kFixtureRows[] = {
     {"expired-ts.exe", TIMESTAMP_KIND_RFC3161},
     {"expired-ts-corrupt.exe", TIMESTAMP_KIND_RFC3161},
     {"expired-pkcs9.exe", TIMESTAMP_KIND_PKCS9},
@@ -86,7 +86,7 @@ TEST_P(TimestampFixture, CoversItsSignatureOnly) {
   EXPECT_EQ(nChecks, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, TimestampFixture, testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(Files, TimestampFixture, testing::ValuesIn(kFixtureRows),
                          [](const auto& row) {
                            std::string name = row.param.szFile;
                            for (char& c : name) if (c == '-' || c == '.') c = '_';

@@ -32,7 +32,7 @@ TokenParts TokenWith(const std::function<void(TokenParts*)>& change) {
   return token;
 }
 
-const TimestampRow kRows[] = {
+const TimestampRow kTimestampRows[] = {
     {"no_unauthenticated_attributes", [] { return OuterSignerInfo({}); }, true, TIMESTAMP_ABSENT,
      TIMESTAMP_KIND_NONE, 0},
     {"other_attribute_only",
@@ -205,7 +205,7 @@ TEST_P(Timestamp, CheckAnswers) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Timestamp, testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(Rows, Timestamp, testing::ValuesIn(kTimestampRows),
                          [](const auto& row) { return std::string(row.param.szName); });
 
 TEST(TimestampToken, HandsTheSignerWhatItNeeds) {

@@ -22,7 +22,7 @@ struct OptionsRow {
 
 void PrintTo(const OptionsRow& row, std::ostream* os) { *os << row.szName; }
 
-const OptionsRow kRows[] = {
+const OptionsRow kOptionRows[] = {
     {"one_file", {u"a.exe"}, true, false, {}, u"", {u"a.exe"}},
     {"everything", {u"--json", u"--roots", u"r.pem", u"a", u"--catroot", u"C", u"b"}, true, true,
      {u"r.pem"}, u"C", {u"a", u"b"}},
@@ -70,7 +70,7 @@ TEST_P(VerifyOptionsParse, Parses) {
   EXPECT_EQ(options.files, row.files);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, VerifyOptionsParse, testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(Rows, VerifyOptionsParse, testing::ValuesIn(kOptionRows),
                          [](const auto& row) { return std::string(row.param.szName); });
 
 TEST(CatalogFolder, TakesTheCatalogSubfolderOfACatRoot) {
