@@ -163,7 +163,10 @@ x86_win32() (
   exit $status
 )
 [ -n "$x86_skip_reason" ] || start_beside wine-x86-wow64 x86_wow64
-run wine-x64 ctest_in x64 -j2
+# Three at a time: the Wine tests wait on Wine's server and their programs'
+# windows most of the time (two at a time, the run used about a third of
+# the processors); their prefixes and displays are their own.
+run wine-x64 ctest_in x64 -j3
 finish_beside native
 finish_beside fuzz
 if [ -z "$x86_skip_reason" ]; then
