@@ -59,7 +59,7 @@ build_one() {
   echo "build: $1"
   local started=$SECONDS
   local log_lines
-  log_lines=$(wc -l < "build/$1/.ninja_log" 2>/dev/null || echo 0)
+  log_lines=$(wc -l 2>/dev/null <"build/$1/.ninja_log" || echo 0)
   if ((only_deliverables)); then
     local extra=()
     [ "$1" != linux ] || extra=(tv_demo_folder)

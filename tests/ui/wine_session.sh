@@ -28,11 +28,12 @@ trap tv_cleanup EXIT
 # A display number nobody holds, taken by the X server itself (-displayfd),
 # which writes it once it accepts clients: two sessions starting at once
 # each found the same number free and the second server failed, ending the
-# first session's programs.
+# first session's programs. Waited for up to a minute (an emulated machine
+# is slow); a server that ends before it answers ends the wait.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tv_session_dir/display" >/dev/null 2>&1 &
 tv_xvfb_pid=$!
 tv_display=
-for _ in $(seq 200); do
+for _ in $(seq 1200); do
   if read -r tv_display <"$tv_session_dir/display" 2>/dev/null; then break; fi
   tv_display=
   kill -0 "$tv_xvfb_pid" 2>/dev/null || break
