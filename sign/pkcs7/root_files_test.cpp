@@ -60,7 +60,8 @@ const RootFilesRow kRootFilesRows[] = {
      ROOT_FILES_OK, 1, 2, 1, 0, {"root.der", "root-e3.der"}},
     {"same_root_twice_listed_once",
      [](const fs::path& w) {
-       WriteFile(w / "twice.pem", Cat({ReadFixture("signing", "root.pem"), ReadFixture("signing", "root.pem")}));
+       const Bytes pem = ReadFixture("signing", "root.pem");
+       WriteFile(w / "twice.pem", Cat({pem, pem}));
        return w / "twice.pem";
      },
      ROOT_FILES_OK, 1, 2, 0, 0, {"root.der"}},

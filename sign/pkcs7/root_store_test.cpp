@@ -36,10 +36,14 @@ const Bytes& Root() {
 const BlobRow kBlobRows[] = {
     {"CertificateAlone", [] { return MakeRootBlob(Root(), false); }, "root"},
     {"AfterOtherProperties", [] { return MakeRootBlob(Root(), true); }, "root"},
-    {"Version1Certificate", [] { return MakeRootBlob(ReadFixture("signing", "leaf-v1.der"), false); }, "leaf-v1"},
+    {"Version1Certificate", [] { return MakeRootBlob(ReadFixture("signing", "leaf-v1.der"), false); },
+     "leaf-v1"},
     {"TrailingBytesIgnored", [] { return Cat({MakeRootBlob(Root(), false), Bytes(9, 0xEE)}); }, "root"},
     {"FirstCertificatePropertyWins",
-     [] { return Cat({MakeRootBlob(Root(), false), MakeRootBlob(ReadFixture("signing", "leaf.der"), false)}); }, "root"},
+     [] {
+       return Cat({MakeRootBlob(Root(), false), MakeRootBlob(ReadFixture("signing", "leaf.der"), false)});
+     },
+     "root"},
     {"Empty", [] { return Bytes(); }, nullptr},
     {"ShorterThanAHeader", [] { return Bytes(11, 0); }, nullptr},
     {"NoCertificateProperty", [] { return Property(3, 4, {1, 2, 3, 4}); }, nullptr},
@@ -96,7 +100,8 @@ TEST(RootBlob, EveryPrefixOfAValidBlobStaysInBounds) {
 
 TEST(RootStore, ReadsRootThenAuthRootInRegistryOrder) {
   CTestRegistry registry;
-  Bytes root = Root(), rootE3 = ReadFixture("signing", "root-e3.der"), inter = ReadFixture("signing", "inter.der");
+  Bytes root = Root(), rootE3 = ReadFixture("signing", "root-e3.der");
+  Bytes inter = ReadFixture("signing", "inter.der");
   Bytes blobRoot = MakeRootBlob(root, true), blobE3 = MakeRootBlob(rootE3, false);
   Bytes blobInter = MakeRootBlob(inter, false);
   Bytes tooLong = MakeRootBlob(root, false);

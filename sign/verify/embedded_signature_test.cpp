@@ -44,21 +44,21 @@ void Put32(Bytes& b, size_t at, uint32_t v) {
 }
 
 // Where the parts of a signed image lie, found once in the untouched file.
-struct SignatureLayout {
+struct Layout {
   uint32_t L = 0, T = 0, dwCertDir = 0;
   size_t dwContentTypeOid = 0, dwIndirect = 0, dwImageDigest = 0, dwMessageDigest = 0;
   size_t dwEncryptedDigest = 0, dwAuthAttrs = 0, cbAuthAttrs = 0, dwSignerSerial = 0;
 };
 
-SignatureLayout LocateSignature(const Bytes& file) {
-  SignatureLayout lay;
+Layout Locate(const Bytes& file) {
+  Layout lay;
   lay.L = Le32(file, 0x3C);
   bool bPlus = (file[lay.L + 24] | (file[lay.L + 25] << 8)) == 0x20B;
   lay.dwCertDir = lay.L + (bPlus ? 168 : 152);
   lay.T = LocateCertificateTable(file.data(), static_cast<uint32_t>(file.size()));
   SignedDataView view;
   const uint8_t* pb = file.data();
-  if (lay.T == 0 || !ParseSignedData(pb + lay.T + 8, pb + lay.T + Le32(file, lay.T), &view)) return SignatureLayout();
+  if (lay.T == 0 || !ParseSignedData(pb + lay.T + 8, pb + lay.T + Le32(file, lay.T), &view)) return Layout();
   lay.dwContentTypeOid = lay.T + 8 + 4 + 2;  // 30 82 xx xx, 06 09
   lay.dwIndirect = view.pbIndirectContent - pb;
   lay.dwImageDigest = view.pbImageDigest - pb;
@@ -72,48 +72,48 @@ SignatureLayout LocateSignature(const Bytes& file) {
 
 struct ChangeRow {
   const char* szName;
-  std::function<void(Bytes&, const SignatureLayout&)> change;
+  std::function<void(Bytes&, const Layout&)> change;
   int nResult;
 };
 
 const ChangeRow kChangeRows[] = {
-    {"Untouched", [](Bytes&, const SignatureLayout&) {}, SIGN_OK},
-    {"CheckSumChanged", [](Bytes& f, const SignatureLayout& l) { Put32(f, l.L + 88, 0x12345678); }, SIGN_OK},
-    {"ByteAppended", [](Bytes& f, const SignatureLayout&) { f.push_back(0); }, SIGN_NO_EMBEDDED_SIGNATURE},
-    {"DirectoryEntryCleared", [](Bytes& f, const SignatureLayout& l) { Put32(f, l.dwCertDir, 0); },
+    {"Untouched", [](Bytes&, const Layout&) {}, SIGN_OK},
+    {"CheckSumChanged", [](Bytes& f, const Layout& l) { Put32(f, l.L + 88, 0x12345678); }, SIGN_OK},
+    {"ByteAppended", [](Bytes& f, const Layout&) { f.push_back(0); }, SIGN_NO_EMBEDDED_SIGNATURE},
+    {"DirectoryEntryCleared", [](Bytes& f, const Layout& l) { Put32(f, l.dwCertDir, 0); },
      SIGN_NO_EMBEDDED_SIGNATURE},
-    {"DosHeaderByte", [](Bytes& f, const SignatureLayout&) { f[0x20] ^= 1; }, SIGN_EMBEDDED_INVALID},
-    {"HeaderByteBetweenCheckSumAndDirectory", [](Bytes& f, const SignatureLayout& l) { f[l.L + 100] ^= 1; },
+    {"DosHeaderByte", [](Bytes& f, const Layout&) { f[0x20] ^= 1; }, SIGN_EMBEDDED_INVALID},
+    {"HeaderByteBetweenCheckSumAndDirectory", [](Bytes& f, const Layout& l) { f[l.L + 100] ^= 1; },
      SIGN_EMBEDDED_INVALID},
-    {"HeaderByteAfterDirectory", [](Bytes& f, const SignatureLayout& l) { f[l.dwCertDir + 8] ^= 1; },
+    {"HeaderByteAfterDirectory", [](Bytes& f, const Layout& l) { f[l.dwCertDir + 8] ^= 1; },
      SIGN_EMBEDDED_INVALID},
-    {"SectionByte", [](Bytes& f, const SignatureLayout&) { f[0x200] ^= 1; }, SIGN_EMBEDDED_INVALID},
-    {"LastByteBeforeTable", [](Bytes& f, const SignatureLayout& l) { f[l.T - 1] ^= 1; }, SIGN_EMBEDDED_INVALID},
-    {"Revision0100", [](Bytes& f, const SignatureLayout& l) { f[l.T + 4] = 0x00, f[l.T + 5] = 0x01; },
+    {"SectionByte", [](Bytes& f, const Layout&) { f[0x200] ^= 1; }, SIGN_EMBEDDED_INVALID},
+    {"LastByteBeforeTable", [](Bytes& f, const Layout& l) { f[l.T - 1] ^= 1; }, SIGN_EMBEDDED_INVALID},
+    {"Revision0100", [](Bytes& f, const Layout& l) { f[l.T + 4] = 0x00, f[l.T + 5] = 0x01; },
      SIGN_EMBEDDED_INVALID},
-    {"CertificateType0001", [](Bytes& f, const SignatureLayout& l) { f[l.T + 6] = 0x01; }, SIGN_EMBEDDED_INVALID},
+    {"CertificateType0001", [](Bytes& f, const Layout& l) { f[l.T + 6] = 0x01; }, SIGN_EMBEDDED_INVALID},
     {"EntryLongerThanFile",
-     [](Bytes& f, const SignatureLayout& l) { Put32(f, l.T, static_cast<uint32_t>(f.size()) - l.T + 1); },
+     [](Bytes& f, const Layout& l) { Put32(f, l.T, static_cast<uint32_t>(f.size()) - l.T + 1); },
      SIGN_EMBEDDED_INVALID},
-    {"EntryShorterThanItsHeader", [](Bytes& f, const SignatureLayout& l) { Put32(f, l.T, 4); }, SIGN_EMBEDDED_INVALID},
-    {"EntryEndsBeforeSignature", [](Bytes& f, const SignatureLayout& l) { Put32(f, l.T, 100); }, SIGN_EMBEDDED_INVALID},
+    {"EntryShorterThanItsHeader", [](Bytes& f, const Layout& l) { Put32(f, l.T, 4); }, SIGN_EMBEDDED_INVALID},
+    {"EntryEndsBeforeSignature", [](Bytes& f, const Layout& l) { Put32(f, l.T, 100); }, SIGN_EMBEDDED_INVALID},
     // The table claims to start inside the headers (it still ends the file).
     {"TableOverlapsItsDirectoryEntry",
-     [](Bytes& f, const SignatureLayout& l) {
+     [](Bytes& f, const Layout& l) {
        Put32(f, l.dwCertDir, l.dwCertDir + 7);
        Put32(f, l.dwCertDir + 4, static_cast<uint32_t>(f.size()) - (l.dwCertDir + 7));
      },
      SIGN_EMBEDDED_INVALID},
-    {"ContentTypeChanged", [](Bytes& f, const SignatureLayout& l) { f[l.dwContentTypeOid + 8] ^= 1; },
+    {"ContentTypeChanged", [](Bytes& f, const Layout& l) { f[l.dwContentTypeOid + 8] ^= 1; },
      SIGN_EMBEDDED_INVALID},
-    {"IndirectContentChanged", [](Bytes& f, const SignatureLayout& l) { f[l.dwIndirect + 5] ^= 1; },
+    {"IndirectContentChanged", [](Bytes& f, const Layout& l) { f[l.dwIndirect + 5] ^= 1; },
      SIGN_EMBEDDED_INVALID},
-    {"SignedImageDigestChanged", [](Bytes& f, const SignatureLayout& l) { f[l.dwImageDigest] ^= 1; },
+    {"SignedImageDigestChanged", [](Bytes& f, const Layout& l) { f[l.dwImageDigest] ^= 1; },
      SIGN_EMBEDDED_INVALID},
-    {"MessageDigestChanged", [](Bytes& f, const SignatureLayout& l) { f[l.dwMessageDigest + 3] ^= 1; },
+    {"MessageDigestChanged", [](Bytes& f, const Layout& l) { f[l.dwMessageDigest + 3] ^= 1; },
      SIGN_EMBEDDED_INVALID},
     {"AuthenticatedAttributeChanged",
-     [](Bytes& f, const SignatureLayout& l) {
+     [](Bytes& f, const Layout& l) {
        // The last byte of the SpcIndirectData identifier in the contentType
        // attribute.
        const uint8_t oid[] = {0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x02, 0x01, 0x04};
@@ -123,12 +123,12 @@ const ChangeRow kChangeRows[] = {
        it[9] ^= 1;
      },
      SIGN_EMBEDDED_INVALID},
-    {"EncryptedDigestChanged", [](Bytes& f, const SignatureLayout& l) { f[l.dwEncryptedDigest + 10] ^= 1; },
+    {"EncryptedDigestChanged", [](Bytes& f, const Layout& l) { f[l.dwEncryptedDigest + 10] ^= 1; },
      SIGN_EMBEDDED_INVALID},
     // The signer is then found as the end of the issuer run, but its own
     // certificate (whose serial number this is) no longer verifies.
     {"SignerSerialChanged",
-     [](Bytes& f, const SignatureLayout& l) {
+     [](Bytes& f, const Layout& l) {
        auto it = std::search(f.begin() + l.T, f.end(), f.begin() + l.dwSignerSerial,
                              f.begin() + l.dwSignerSerial + 8);
        ASSERT_LT(static_cast<size_t>(it - f.begin()), l.dwSignerSerial);  // the certificate's copy
@@ -146,7 +146,7 @@ TEST_P(EmbeddedChange, OneChangedFieldGivesItsResult) {
   const char* szFile = std::get<0>(GetParam());
   const ChangeRow& row = std::get<1>(GetParam());
   Bytes file = ReadFileBytes(FixturePath("signing", szFile));
-  SignatureLayout lay = LocateSignature(file);
+  Layout lay = Locate(file);
   ASSERT_NE(lay.T, 0u) << szFile;
   row.change(file, lay);
   if (HasFatalFailure()) return;

@@ -11,15 +11,15 @@
 #include "sign/pkcs7/test_registry.h"
 #include "samples/pe_builder.h"
 
-using Layout = TestSignedLayout;
+using SignedLayout = TestSignedLayout;
 
 namespace {
 
-uint32_t Locate(const std::vector<uint8_t>& b) {
+uint32_t FindTable(const std::vector<uint8_t>& b) {
   return LocateCertificateTable(b.data(), static_cast<uint32_t>(b.size()));
 }
 
-uint32_t TableOffset(const std::vector<uint8_t>& b, const Layout& lay) {
+uint32_t TableOffset(const std::vector<uint8_t>& b, const SignedLayout& lay) {
   return b[lay.CertificateDirectoryOffset()] | (b[lay.CertificateDirectoryOffset() + 1] << 8) | (b[lay.CertificateDirectoryOffset() + 2] << 16) |
          (static_cast<uint32_t>(b[lay.CertificateDirectoryOffset() + 3]) << 24);
 }
@@ -27,7 +27,7 @@ uint32_t TableOffset(const std::vector<uint8_t>& b, const Layout& lay) {
 struct LocateCase {
   std::string name;
   bool bPe32Plus;
-  std::function<void(std::vector<uint8_t>&, const Layout&)> change;
+  std::function<void(std::vector<uint8_t>&, const SignedLayout&)> change;
   bool bFound;
 };
 
@@ -35,11 +35,11 @@ class LocateTable : public testing::TestWithParam<LocateCase> {};
 
 TEST_P(LocateTable, AcceptsOnlyATableEndingTheFile) {
   const LocateCase& c = GetParam();
-  Layout lay;
+  SignedLayout lay;
   lay.bPe32Plus = c.bPe32Plus;
   std::vector<uint8_t> b = BuildSignedTestImage(lay);
   c.change(b, lay);
-  uint32_t T = Locate(b);
+  uint32_t T = FindTable(b);
   if (c.bFound) {
     EXPECT_EQ(T, TableOffset(b, lay));
     EXPECT_NE(T, 0u);
@@ -48,13 +48,13 @@ TEST_P(LocateTable, AcceptsOnlyATableEndingTheFile) {
   }
 }
 
-const auto kNoChange = [](std::vector<uint8_t>&, const Layout&) {};
+const auto kNoChange = [](std::vector<uint8_t>&, const SignedLayout&) {};
 
 std::vector<LocateCase> LocateCases() {
   std::vector<LocateCase> cases;
   for (bool plus : {false, true}) {
     std::string tag = plus ? "Pe32Plus_" : "Pe32_";
-    auto add = [&](std::string name, std::function<void(std::vector<uint8_t>&, const Layout&)> f,
+    auto add = [&](std::string name, std::function<void(std::vector<uint8_t>&, const SignedLayout&)> f,
                    bool found) { cases.push_back({tag + name, plus, std::move(f), found}); };
     add("Valid", kNoChange, true);
     add("NotMz", [](auto& b, auto&) { b[1] = 'Y'; }, false);
@@ -85,31 +85,31 @@ INSTANTIATE_TEST_SUITE_P(All, LocateTable, testing::ValuesIn(LocateCases()),
 
 TEST(LocateTable, SizeAndHeaderBounds) {
   // 320 bytes is the least a signed image may be; at 319 nothing is read.
-  Layout lay;
+  SignedLayout lay;
   lay.dwLfanew = 0x10;  // NT headers overlapping the DOS header, as small as it gets
   lay.cbBody = 0;
   lay.cbTable = 320 - (0x10 + 248 + 40);
   std::vector<uint8_t> b = BuildSignedTestImage(lay);
   ASSERT_EQ(b.size(), 320u);
-  EXPECT_NE(Locate(b), 0u);
+  EXPECT_NE(FindTable(b), 0u);
   std::vector<uint8_t> shorter(b.begin(), b.end() - 1);
   PutLe32(shorter, lay.CertificateDirectoryOffset() + 4, lay.cbTable - 1);
-  EXPECT_EQ(Locate(shorter), 0u);
+  EXPECT_EQ(FindTable(shorter), 0u);
 
   // The NT headers must reach L + 248 inside the file, whatever the table.
-  lay = Layout();
+  lay = SignedLayout();
   b = BuildSignedTestImage(lay);
   uint32_t L = static_cast<uint32_t>(b.size()) - 247;
   std::vector<uint8_t> c = b;
   PutLe32(c, 0x3C, L);
-  EXPECT_EQ(Locate(c), 0u);
+  EXPECT_EQ(FindTable(c), 0u);
 }
 
 TEST(LocateTable, Pe32PlusSectionTableStartsSixteenBytesLater) {
   // One section whose table ends exactly at the file's end fits; for PE32+
   // the same bytes leave it 16 bytes short.
   for (bool plus : {false, true}) {
-    Layout lay;
+    SignedLayout lay;
     lay.bPe32Plus = plus;
     lay.cbBody = 0;
     lay.cbTable = 8;
@@ -117,18 +117,18 @@ TEST(LocateTable, Pe32PlusSectionTableStartsSixteenBytesLater) {
     uint32_t cbSections = static_cast<uint32_t>(b.size()) - (lay.dwLfanew + 248 + (plus ? 16 : 0));
     uint16_t nFit = static_cast<uint16_t>(cbSections / 40);
     PutLe16(b, lay.dwLfanew + 6, nFit);
-    EXPECT_NE(Locate(b), 0u) << plus;
+    EXPECT_NE(FindTable(b), 0u) << plus;
     PutLe16(b, lay.dwLfanew + 6, nFit + 1);
-    EXPECT_EQ(Locate(b), 0u) << plus;
+    EXPECT_EQ(FindTable(b), 0u) << plus;
   }
 }
 
 TEST(PeDigestRanges, LeaveOutChecksumDirectoryEntryAndTable) {
   for (bool plus : {false, true}) {
-    Layout lay;
+    SignedLayout lay;
     lay.bPe32Plus = plus;
     std::vector<uint8_t> b = BuildSignedTestImage(lay);
-    uint32_t T = Locate(b);
+    uint32_t T = FindTable(b);
     ASSERT_NE(T, 0u);
     PeDigestRanges r;
     ASSERT_TRUE(GetPeDigestRanges(b.data(), static_cast<uint32_t>(b.size()), T, &r));
@@ -143,7 +143,7 @@ TEST(PeDigestRanges, LeaveOutChecksumDirectoryEntryAndTable) {
 
 TEST(PeDigestRanges, RefuseAnEndBeforeTheDirectoryEntryOrPastTheFile) {
   for (bool plus : {false, true}) {
-    Layout lay;
+    SignedLayout lay;
     lay.bPe32Plus = plus;
     std::vector<uint8_t> b = BuildSignedTestImage(lay);
     uint32_t cb = static_cast<uint32_t>(b.size());
@@ -167,10 +167,10 @@ TEST(PeDigestRanges, RefuseAnEndBeforeTheDirectoryEntryOrPastTheFile) {
 // left-out pieces cut out by hand.
 TEST(PeImageDigest, EqualsDigestOfTheImageWithoutTheLeftOutBytes) {
   for (bool plus : {false, true}) {
-    Layout lay;
+    SignedLayout lay;
     lay.bPe32Plus = plus;
     std::vector<uint8_t> b = BuildSignedTestImage(lay);
-    uint32_t T = Locate(b);
+    uint32_t T = FindTable(b);
     std::vector<uint8_t> kept;
     for (uint32_t i = 0; i < T; ++i) {
       bool bChecksum = i >= lay.dwLfanew + 88 && i < lay.dwLfanew + 92;
@@ -194,12 +194,12 @@ TEST(PeImageDigest, EqualsDigestOfTheImageWithoutTheLeftOutBytes) {
 TEST(PeImageDigest, ChangesWithEveryCoveredByteOnly) {
   for (DigestKind nKind : {DIGEST_MD5, DIGEST_SHA1}) {
     for (bool plus : {false, true}) {
-      Layout lay;
+      SignedLayout lay;
       lay.bPe32Plus = plus;
       lay.cbBody = 64;
       std::vector<uint8_t> b = BuildSignedTestImage(lay);
       uint32_t cb = static_cast<uint32_t>(b.size());
-      uint32_t T = Locate(b);
+      uint32_t T = FindTable(b);
       uint8_t base[20] = {};
       ASSERT_TRUE(ComputePeImageDigest(b.data(), cb, T, nKind, base));
       for (uint32_t i = 0; i < cb; ++i) {
@@ -218,13 +218,13 @@ TEST(PeImageDigest, ChangesWithEveryCoveredByteOnly) {
 }
 
 TEST(PeImageDigest, RefusesUnknownKindAndBadEnd) {
-  Layout lay;
+  SignedLayout lay;
   std::vector<uint8_t> b = BuildSignedTestImage(lay);
   uint32_t cb = static_cast<uint32_t>(b.size());
   uint8_t out[DIGEST_MAX_SIZE];
   memset(out, 0xAA, sizeof out);
   // 24 bytes is the length of no digest this library computes.
-  EXPECT_FALSE(ComputePeImageDigest(b.data(), cb, Locate(b), static_cast<DigestKind>(24), out));
+  EXPECT_FALSE(ComputePeImageDigest(b.data(), cb, FindTable(b), static_cast<DigestKind>(24), out));
   EXPECT_FALSE(ComputePeImageDigest(b.data(), cb, lay.dwLfanew + 100, DIGEST_SHA1, out));
   for (uint8_t v : out) EXPECT_EQ(v, 0xAA);
 }
