@@ -13,7 +13,9 @@ endif()
 # The fuzz targets share the ASan+UBSan build's libraries and tests: one
 # compile of everything with these sanitizers, not two. Every unit carries
 # libFuzzer's coverage hooks; only the fuzz targets link libFuzzer itself
-# (tv_add_fuzz), the others take the sanitizer runtime's empty hooks.
+# (tv_add_fuzz), the others take the sanitizer runtime's empty hooks. So a
+# fuzz build is a sanitizer build: what sanitizer builds leave out
+# (benchmarks, packages, TV_DIST_DIR), it leaves out too.
 if(TV_FUZZ)
   if(NOT TV_SANITIZE MATCHES "address")
     message(FATAL_ERROR "TV_FUZZ=ON needs TV_SANITIZE=address,undefined (and clang)")

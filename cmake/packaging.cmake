@@ -5,7 +5,7 @@
 #            the Chinese guide).
 # Packages are written to TV_PACKAGE_DIR; scripts/package.sh makes both.
 # Only the optimised native and Windows builds package.
-if(TV_SANITIZE OR TV_FUZZ)
+if(TV_SANITIZE)
   return()
 endif()
 

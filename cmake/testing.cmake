@@ -121,7 +121,7 @@ endfunction()
 
 function(tv_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
-  if(TV_FUZZ OR TV_SANITIZE)
+  if(TV_SANITIZE)
     return()
   endif()
   add_executable(${name} ${B_SOURCES})
@@ -132,7 +132,7 @@ endfunction()
 
 add_custom_target(tv_deliverables)
 function(tv_deliverable target)
-  if(TV_DIST_DIR AND NOT TV_SANITIZE AND NOT TV_FUZZ)
+  if(TV_DIST_DIR AND NOT TV_SANITIZE)
     set_target_properties(${target} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY ${TV_DIST_DIR}
       LIBRARY_OUTPUT_DIRECTORY ${TV_DIST_DIR})
